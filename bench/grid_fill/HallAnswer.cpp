@@ -1,0 +1,62 @@
+#include "HallAnswer.h"
+
+#include <QString>
+
+namespace {
+
+const char16_t* const kNoteParts[] = {
+    u"需要淘宝店铺刷好评，要求真实购买，收货后五星好评并附图。",
+    u"新店开业，求老买家帮忙收藏加购，每单返现。",
+    u"女装店铺，需要买家秀，图片清晰，文字不少于十五字。",
+    u"数码配件，拍下后联系客服改价，确认收货后返款。",
+    u"长期合作，每天十单，价格可谈。",
+};
+
+std::string Utf8(const std::u16string& text) {
+  return QString::fromStdU16String(text).toStdString();
+}
+
+void AddField(std::string& out, const char* name, const std::u16string& value) {
+  out += '<';
+  out += name;
+  out += '>';
+  out += Utf8(value);
+  out += "</";
+  out += name;
+  out += '>';
+}
+
+std::u16string Number(long long value) { return QString::number(value).toStdU16String(); }
+
+}  // namespace
+
+HallTask MakeHallTask(int n) {
+  HallTask task;
+  task.id = Number(100000 + n);
+  task.createTime = u"2024-05-" + Number(10 + n % 20) + u" 1" + Number(n % 10) + u":3" +
+                    Number(n % 10) + u":0" + Number(n % 10);
+  task.note = kNoteParts[n % 5];
+  if (n % 2 == 1) task.note += kNoteParts[(n + 2) % 5];
+  task.ownerUsername = Number(13800000000LL + n);
+  task.userId = n % 7 == 0 ? u"0" : Number(5000 + n % 3000);
+  task.ownerQq = Number(100000000LL + n * 7LL);
+  task.price = n % 3 == 0 ? u"99,188,208" : Number(10 + n % 500);
+  return task;
+}
+
+std::string MakeListTasksAnswer(const std::vector<HallTask>& tasks) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ArrayOfTask>";
+  for (const HallTask& task : tasks) {
+    out += "<Task>";
+    AddField(out, "Id", task.id);
+    AddField(out, "View_CreateTime", task.createTime);
+    AddField(out, "Note", task.note);
+    AddField(out, "Price", task.price);
+    AddField(out, "View_OwnerUsername", task.ownerUsername);
+    AddField(out, "View_UserId", task.userId);
+    AddField(out, "OwnerQQ", task.ownerQq);
+    out += "</Task>";
+  }
+  out += "</ArrayOfTask>";
+  return out;
+}

@@ -1,0 +1,36 @@
+#include "platform/ui/Application.h"
+
+#include <atomic>
+
+#include "platform/ui/qt/EventRouter.h"
+#include "platform/ui/qt/Skin.h"
+#include "platform/ui/qt/UiThread.h"
+
+namespace ui {
+
+namespace {
+
+std::atomic<Window*> mainWindow{nullptr};
+
+}  // namespace
+
+Application::Application(int& argc, char** argv)
+    : router_(std::make_unique<detail::EventRouter>(argc, argv)) {
+  // Windows end their own runs; closing the last one must not end anything behind their back.
+  detail::EventRouter::setQuitOnLastWindowClosed(false);
+  detail::Skin::ApplyFont();
+}
+
+Application::~Application() { mainWindow = nullptr; }
+
+void Application::SetMainWindow(Window* window) { mainWindow = window; }
+
+Window* Application::MainWindow() { return mainWindow; }
+
+void Application::ApplySkin() { detail::Skin::Apply(); }
+
+bool Application::SkinApplied() { return detail::Skin::Applied(); }
+
+bool Application::IsUiThread() { return detail::OnUiThread(); }
+
+}  // namespace ui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+namespace ui {
+
+class Window;
+namespace detail {
+class EventRouter;
+}
+
+// The application object of a program: create exactly one, on the thread that will be the UI
+// thread, before any Window, and keep it for the life of the program. It is also the toolkit's
+// application object (window tests construct it too), and it routes input through
+// Window::PreTranslate and the dialog keys, so nothing else may create one.
+class Application {
+ public:
+  Application(int& argc, char** argv);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The main window: owner of message boxes and of modal runs without an owner. Workers reach
+  // it through MainWindow() (any thread).
+  static void SetMainWindow(Window* window);
+  static Window* MainWindow();
+
+  // The silver skin, applied to every window from now on. Before it, the plain system look.
+  static void ApplySkin();
+  static bool SkinApplied();
+
+  static bool IsUiThread();
+
+ private:
+  std::unique_ptr<detail::EventRouter> router_;
+};
+
+}  // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+enum class MessageBoxButtons { Ok, OkCancel };
+enum class MessageBoxIcon { Exclamation, Information, Question, Error };
+
+struct MessageBoxRequest {
+  std::u16string text;
+  std::u16string caption;
+  MessageBoxButtons buttons = MessageBoxButtons::Ok;
+  MessageBoxIcon icon = MessageBoxIcon::Exclamation;
+};
+
+// Shows a message box owned by the application's main window and waits for the answer: kOk, or
+// kCancel (also when an OK/Cancel box is closed). Callable from any thread: a worker waits until
+// the member answered. The text is plain text. While the box is open the UI thread keeps handling
+// sent and posted messages and timers.
+int ShowMessageBox(std::u16string_view text, std::u16string_view caption = u"Korvana",
+                   MessageBoxButtons buttons = MessageBoxButtons::Ok,
+                   MessageBoxIcon icon = MessageBoxIcon::Exclamation);
+
+// The seam for tests: while a responder is set, no box appears; the responder gets each request
+// on the UI thread and its return value is the answer. An empty function restores real boxes.
+using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
+void SetMessageBoxResponder(MessageBoxResponder responder);
+
+}  // namespace ui

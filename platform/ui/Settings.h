@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// The program's settings file: INI text at $XDG_CONFIG_HOME/korvana/korvana.conf (~/.config when
+// XDG_CONFIG_HOME is unset). Keys may name a section as "Section/key". Reads see the file as it
+// is at the call; any thread.
+class Settings {
+ public:
+  Settings();
+  explicit Settings(std::string filePath);
+
+  std::u16string String(std::string_view key, std::u16string_view defaultValue) const;
+  // defaultValue also when the stored text is not a whole decimal number.
+  int Int(std::string_view key, int defaultValue) const;
+  bool Contains(std::string_view key) const;
+  void SetString(std::string_view key, std::u16string_view value);
+
+  const std::string& FilePath() const { return filePath_; }
+  static std::string DefaultFilePath();
+
+ private:
+  std::string filePath_;
+};
+
+}  // namespace ui

@@ -1,0 +1,151 @@
+#include "platform/ui/grid/GridModel.h"
+
+#include <QColor>
+#include <QString>
+#include <algorithm>
+#include <numeric>
+
+namespace ui {
+namespace {
+
+Qt::Alignment ToQt(GridAlign align) {
+  switch (align) {
+    case GridAlign::Center:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case GridAlign::Right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case GridAlign::Left:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+std::optional<GridCell> GridModel::Cell(int row, int column) const {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return std::nullopt;
+  return store_.Cell(rows_[row], column);
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  std::optional<GridCell> cell = Cell(index.row(), index.column());
+  if (!cell) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      // Server text is plain text; the item views never interpret markup in it.
+      if (cell->buttons != nullptr) return QString();
+      return QString::fromUtf16(cell->text.data(), static_cast<qsizetype>(cell->text.size()));
+    case Qt::ForegroundRole:
+      if (cell->textColor)
+        return QColor(cell->textColor->r, cell->textColor->g, cell->textColor->b);
+      return {};
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(ToQt(cell->align));
+    default:
+      return {};
+  }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= static_cast<int>(columns_.size())) return {};
+  return QString::fromStdU16String(columns_[section].caption);
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  std::optional<GridCell> cell = Cell(index.row(), index.column());
+  if (allowEdit_ && cell && cell->buttons == nullptr && columns_[index.column()].editable) {
+    flags |= Qt::ItemIsEditable;
+  }
+  return flags;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  const int record = rows_[index.row()];
+  std::u16string text = value.toString().toStdU16String();
+  // An edit that leaves the text as it was changes nothing and tells nobody.
+  if (text == store_.Text(record, index.column())) return false;
+  store_.SetText(record, index.column(), text);
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  if (valueChanged_) valueChanged_(index.row(), index.column(), text);
+  return true;
+}
+
+int GridModel::AddColumn(const GridColumn& column) {
+  int index = static_cast<int>(columns_.size());
+  beginInsertColumns(QModelIndex(), index, index);
+  columns_.push_back(column);
+  endInsertColumns();
+  return index;
+}
+
+void GridModel::SetColumnEditable(int index, bool editable) { columns_[index].editable = editable; }
+
+void GridModel::SetAllowEdit(bool allow) { allowEdit_ = allow; }
+
+void GridModel::RemoveAllRecords() {
+  beginResetModel();
+  store_.Clear();
+  std::vector<int>().swap(rows_);
+  endResetModel();
+}
+
+void GridModel::Populate() {
+  beginResetModel();
+  store_.Compact();
+  rows_.resize(store_.RecordCount());
+  std::iota(rows_.begin(), rows_.end(), 0);
+  ApplySort();
+  endResetModel();
+}
+
+void GridModel::SortRows(int column, bool ascending) {
+  sortColumn_ = column;
+  sortAscending_ = ascending;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Persistent indexes (the focused row, the selection) follow their records.
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> recordOf;
+  recordOf.reserve(before.size());
+  for (const QModelIndex& index : before) recordOf.push_back(rows_[index.row()]);
+  ApplySort();
+  std::vector<int> rowOfRecord(store_.RecordCount(), -1);
+  for (int row = 0; row < static_cast<int>(rows_.size()); ++row) rowOfRecord[rows_[row]] = row;
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (int i = 0; i < before.size(); ++i) {
+    after.push_back(index(rowOfRecord[recordOf[i]], before[i].column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridModel::ClearSort() { sortColumn_ = -1; }
+
+void GridModel::ApplySort() {
+  if (sortColumn_ < 0) return;
+  const int column = sortColumn_;
+  auto textOf = [this, column](int record) { return store_.Text(record, column); };
+  if (sortAscending_) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](int a, int b) { return textOf(a) < textOf(b); });
+  } else {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](int a, int b) { return textOf(b) < textOf(a); });
+  }
+}
+
+}  // namespace ui

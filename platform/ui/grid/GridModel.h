@@ -1,0 +1,64 @@
+#pragma once
+
+// The grid's table model: the records, the columns, and the order in which records show as rows.
+// Records added since the last Populate() stay out of the rows until the next one, so the view
+// never sees a row count that changes under it.
+
+#include <QAbstractTableModel>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/grid/GridStore.h"
+#include "platform/ui/grid/GridTypes.h"
+
+namespace ui {
+
+class GridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit GridModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  int AddColumn(const GridColumn& column);
+  const GridColumn& Column(int index) const { return columns_[index]; }
+  const std::vector<GridColumn>& Columns() const { return columns_; }
+  void SetColumnVisible(int index, bool visible) { columns_[index].visible = visible; }
+  void SetColumnEditable(int index, bool editable);
+  void SetAllowEdit(bool allow);
+
+  void AddRecord(const GridRecord& record) { store_.Add(record); }
+  void RemoveAllRecords();
+  void Populate();
+  int RecordCount() const { return store_.RecordCount(); }
+  std::optional<GridCell> Cell(int row, int column) const;
+
+  // Orders the rows by the texts of one column, keeping record order among equal texts.
+  void SortRows(int column, bool ascending);
+  void ClearSort();
+  int SortColumn() const { return sortColumn_; }
+  bool SortAscending() const { return sortAscending_; }
+
+  void OnValueChanged(std::function<void(int, int, const std::u16string&)> handler) {
+    valueChanged_ = std::move(handler);
+  }
+
+ private:
+  void ApplySort();
+
+  std::vector<GridColumn> columns_;
+  GridStore store_;
+  std::vector<int> rows_;  // record index of each shown row
+  bool allowEdit_ = false;
+  int sortColumn_ = -1;
+  bool sortAscending_ = true;
+  std::function<void(int, int, const std::u16string&)> valueChanged_;
+};
+
+}  // namespace ui

@@ -1,0 +1,75 @@
+#pragma once
+
+// The grid's view over its model: draws the no-items text, lays the visible columns out in
+// proportion to their widths, sorts on header clicks, sizes rows, and turns mouse presses on
+// painted buttons into button clicks.
+
+#include <QString>
+#include <QTableView>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/grid/GridDelegate.h"
+#include "platform/ui/grid/GridTypes.h"
+
+namespace ui {
+
+class GridModel;
+
+class GridView : public QTableView {
+  Q_OBJECT
+
+ public:
+  GridView(GridModel& model, QWidget* parent);
+
+  void ColumnAdded(int index);
+  void ColumnVisibilityChanged(int index);
+  void RowsRebuilt();
+
+  void SetNoItemsText(const QString& text);
+  const QString& NoItemsText() const { return noItemsText_; }
+  void SetAllowSort(bool allow);
+  void SortBy(int column, bool ascending);
+  void SetAutoColumnSizing(bool on);
+  void SetFixedRowHeight(bool fixed);
+  void SetGridLines(GridLines lines);
+
+  std::function<void(const GridButtonClick&)> buttonClicked;
+  std::function<void(int, Point)> rightButtonDown;
+  std::function<void(int)> focusedRowChanged;
+
+  int FirstVisibleColumn() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void updateGeometries() override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int ButtonAt(const QPoint& point, QModelIndex* index) const;
+  bool PressButton(const QPoint& point);
+  void HeaderClicked(int column);
+  void SectionResizedByMember(int column, int oldWidth, int newWidth);
+  void LayOutColumns();
+  void UpdateRowHeights();
+  int MeasureRow(int row) const;
+  int TextHeight(std::u16string_view text, int width) const;
+  void UpdateDefaultRowHeight();
+
+  GridModel& model_;
+  GridPressedButton pressed_;
+  std::vector<double> shares_;  // each column's share of the width under automatic sizing
+  QString noItemsText_;
+  bool allowSort_ = true;
+  bool autoSizing_ = true;
+  bool fixedRows_ = true;
+  bool layingOut_ = false;
+  int laidOutWidth_ = -1;
+};
+
+}  // namespace ui

@@ -1,0 +1,172 @@
+#include "platform/ui/grid/ReportGrid.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+#include "platform/ui/grid/GridModel.h"
+#include "platform/ui/grid/GridView.h"
+
+namespace ui {
+
+// The view owns the model (as its Qt child), and the window's widget tree owns the view; the
+// grid deletes the view itself only if that tree has not done so yet.
+struct ReportGrid::Impl {
+  GridModel* model = nullptr;
+  QPointer<GridView> view;
+};
+
+ReportGrid::ReportGrid(QWidget* parent) : impl_(std::make_unique<Impl>()) {
+  impl_->model = new GridModel();
+  impl_->view = new GridView(*impl_->model, parent);
+  impl_->model->setParent(impl_->view);
+}
+
+ReportGrid::~ReportGrid() { delete impl_->view.data(); }
+
+QWidget* ReportGrid::Widget() const { return impl_->view; }
+
+int ReportGrid::AddColumn(const GridColumn& column) {
+  int index = impl_->model->AddColumn(column);
+  impl_->view->ColumnAdded(index);
+  return index;
+}
+
+int ReportGrid::ColumnCount() const { return impl_->model->columnCount(); }
+
+const GridColumn& ReportGrid::Column(int index) const { return impl_->model->Column(index); }
+
+void ReportGrid::SetColumnVisible(int index, bool visible) {
+  impl_->model->SetColumnVisible(index, visible);
+  impl_->view->ColumnVisibilityChanged(index);
+}
+
+void ReportGrid::SetColumnEditable(int index, bool editable) {
+  impl_->model->SetColumnEditable(index, editable);
+}
+
+void ReportGrid::AddRecord(const GridRecord& record) { impl_->model->AddRecord(record); }
+
+void ReportGrid::RemoveAllRecords() {
+  impl_->model->RemoveAllRecords();
+  impl_->view->RowsRebuilt();
+}
+
+void ReportGrid::Populate() {
+  impl_->model->Populate();
+  impl_->view->RowsRebuilt();
+}
+
+int ReportGrid::RecordCount() const { return impl_->model->RecordCount(); }
+
+int ReportGrid::RowCount() const { return impl_->model->rowCount(); }
+
+std::u16string ReportGrid::ItemText(int row, int item) const {
+  std::optional<GridCell> cell = impl_->model->Cell(row, item);
+  return cell ? std::u16string(cell->text) : std::u16string();
+}
+
+std::optional<GridItem> ReportGrid::Item(int row, int item) const {
+  std::optional<GridCell> cell = impl_->model->Cell(row, item);
+  if (!cell) return std::nullopt;
+  GridItem copy = GridItem::Text(std::u16string(cell->text), cell->align);
+  copy.textColor = cell->textColor;
+  if (cell->buttons != nullptr) copy.buttons = *cell->buttons;
+  return copy;
+}
+
+void ReportGrid::ShowHeader(bool show) { impl_->view->horizontalHeader()->setVisible(show); }
+
+void ReportGrid::SetAllowColumnSort(bool allow) { impl_->view->SetAllowSort(allow); }
+
+void ReportGrid::SetAllowColumnReorder(bool allow) {
+  impl_->view->horizontalHeader()->setSectionsMovable(allow);
+}
+
+void ReportGrid::SetAllowColumnResize(bool allow) {
+  impl_->view->horizontalHeader()->setSectionResizeMode(allow ? QHeaderView::Interactive
+                                                              : QHeaderView::Fixed);
+}
+
+void ReportGrid::SetAutoColumnSizing(bool on) { impl_->view->SetAutoColumnSizing(on); }
+
+void ReportGrid::SortBy(int column, bool ascending) { impl_->view->SortBy(column, ascending); }
+
+int ReportGrid::SortColumn() const { return impl_->model->SortColumn(); }
+
+bool ReportGrid::SortAscending() const { return impl_->model->SortAscending(); }
+
+void ReportGrid::SetNoItemsText(std::u16string_view text) {
+  impl_->view->SetNoItemsText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::u16string ReportGrid::NoItemsText() const {
+  return impl_->view->NoItemsText().toStdU16String();
+}
+
+void ReportGrid::SetFixedRowHeight(bool fixed) { impl_->view->SetFixedRowHeight(fixed); }
+
+int ReportGrid::RowHeight(int row) const { return impl_->view->rowHeight(row); }
+
+void ReportGrid::SetGridLines(GridLines lines) { impl_->view->SetGridLines(lines); }
+
+void ReportGrid::SetAllowEdit(bool allow) {
+  impl_->model->SetAllowEdit(allow);
+  impl_->view->setEditTriggers(allow ? QAbstractItemView::DoubleClicked
+                                     : QAbstractItemView::NoEditTriggers);
+}
+
+void ReportGrid::SetMultipleSelection(bool multiple) {
+  impl_->view->setSelectionMode(multiple ? QAbstractItemView::ExtendedSelection
+                                         : QAbstractItemView::SingleSelection);
+}
+
+int ReportGrid::FocusedRow() const {
+  QModelIndex current = impl_->view->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void ReportGrid::SetFocusedRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  QModelIndex index = impl_->model->index(row, impl_->view->FirstVisibleColumn());
+  impl_->view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  impl_->view->scrollTo(index);
+}
+
+void ReportGrid::SelectRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  impl_->view->selectionModel()->select(
+      impl_->model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool ReportGrid::IsRowSelected(int row) const {
+  if (row < 0 || row >= RowCount()) return false;
+  return impl_->view->selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void ReportGrid::ScrollToEnd() { impl_->view->scrollToBottom(); }
+
+int ReportGrid::RowAt(Point client) const {
+  GridView* view = impl_->view;
+  QPoint inViewport = view->viewport()->mapFrom(view, QPoint(client.x, client.y));
+  if (!view->viewport()->rect().contains(inViewport)) return -1;
+  return view->rowAt(inViewport.y());
+}
+
+void ReportGrid::OnButtonClick(std::function<void(const GridButtonClick&)> handler) {
+  impl_->view->buttonClicked = std::move(handler);
+}
+
+void ReportGrid::OnValueChanged(std::function<void(int, int, const std::u16string&)> handler) {
+  impl_->model->OnValueChanged(std::move(handler));
+}
+
+void ReportGrid::OnFocusedRowChanged(std::function<void(int)> handler) {
+  impl_->view->focusedRowChanged = std::move(handler);
+}
+
+void ReportGrid::OnRightButtonDown(std::function<void(int, Point)> handler) {
+  impl_->view->rightButtonDown = std::move(handler);
+}
+
+}  // namespace ui

@@ -1,0 +1,137 @@
+#include <QApplication>
+#include <QImage>
+
+#include "GridFixture.h"
+
+namespace {
+
+class GridPaintTest : public GridFixture {
+ protected:
+  // Pixels in the rectangle that are clearly of the given colour.
+  static std::vector<QPoint> PixelsOf(const QImage& image, const QRect& area, QColor colour) {
+    std::vector<QPoint> found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        QColor pixel = image.pixelColor(x, y);
+        if (std::abs(pixel.red() - colour.red()) < 60 &&
+            std::abs(pixel.green() - colour.green()) < 60 &&
+            std::abs(pixel.blue() - colour.blue()) < 60) {
+          found.push_back({x, y});
+        }
+      }
+    }
+    return found;
+  }
+};
+
+TEST_F(GridPaintTest, NoItemsTextIsPaintedOnlyWhileTheGridIsEmpty) {
+  AddHallColumns();
+  grid_->SetNoItemsText(u"没有相关任务。");
+  EXPECT_EQ(grid_->NoItemsText(), u"没有相关任务。");
+  QImage withText = Grab();
+  grid_->SetNoItemsText(u"");
+  QImage withoutText = Grab();
+  EXPECT_NE(withText, withoutText);
+
+  grid_->AddRecord(HallRecord(u"a", u"1"));
+  grid_->Populate();
+  grid_->SetNoItemsText(u"没有相关任务。");
+  QImage rowsWithText = Grab();
+  grid_->SetNoItemsText(u"");
+  EXPECT_EQ(rowsWithText, Grab());
+
+  // Emptied again, it shows the text again.
+  grid_->SetNoItemsText(u"没有相关任务。");
+  grid_->RemoveAllRecords();
+  grid_->Populate();
+  EXPECT_EQ(Grab(), withText);
+}
+
+TEST_F(GridPaintTest, TextColourAndRightAlignment) {
+  grid_->AddColumn({u"state", 100});
+  grid_->AddColumn({u"message", 100});
+  ui::GridItem green = ui::GridItem::Text(u"WWWW");
+  green.textColor = ui::GridColor{51, 153, 0};
+  ui::GridItem right = ui::GridItem::Text(u"WWWW", ui::GridAlign::Right);
+  right.textColor = ui::GridColor{51, 0, 255};
+  grid_->AddRecord({green, right});
+  grid_->AddRecord({ui::GridItem::Text(u"WWWW"), ui::GridItem::Text(u"WWWW")});
+  grid_->Populate();
+
+  QImage image = Grab();
+  const QColor greenColour(51, 153, 0), blueColour(51, 0, 255);
+  QRect left = CellRect(0, 0);
+  std::vector<QPoint> greenPixels = PixelsOf(image, left, greenColour);
+  ASSERT_FALSE(greenPixels.empty());
+  for (const QPoint& p : greenPixels) EXPECT_LT(p.x(), left.center().x());
+
+  QRect rightCell = CellRect(0, 1);
+  std::vector<QPoint> bluePixels = PixelsOf(image, rightCell, blueColour);
+  ASSERT_FALSE(bluePixels.empty());
+  for (const QPoint& p : bluePixels) EXPECT_GT(p.x(), rightCell.center().x());
+
+  // The second row keeps the grid's default colour.
+  QRect defaultRow = CellRect(1, 0).united(CellRect(1, 1));
+  EXPECT_TRUE(PixelsOf(image, defaultRow, greenColour).empty());
+  EXPECT_TRUE(PixelsOf(image, defaultRow, blueColour).empty());
+}
+
+TEST_F(GridPaintTest, ButtonCaptionIsPaintedInItsColourInsideItsWidth) {
+  AddHallColumns();
+  grid_->AddRecord(HallRecord(u"a", u"1"));
+  grid_->Populate();
+
+  QRect cell = CellRect(0, 4);
+  std::vector<QPoint> red = PixelsOf(Grab(), cell, QColor(255, 0, 0));
+  ASSERT_FALSE(red.empty());
+  for (const QPoint& p : red) EXPECT_LT(p.x(), cell.left() + 80);
+}
+
+class GridRowHeightTest : public GridFixture {
+ protected:
+  // The chat window's conversation: one column without header, rows as high as their text.
+  void SetUpConversation(bool fixedRows) {
+    grid_->ShowHeader(false);
+    grid_->SetFixedRowHeight(fixedRows);
+    grid_->SetGridLines(ui::GridLines::Dashed);
+    grid_->AddColumn({u"", 0});
+    grid_->AddRecord({ui::GridItem::Text(u"one line")});
+    grid_->AddRecord({ui::GridItem::Text(u"2024-05-01 10:00:00\nhello", ui::GridAlign::Right)});
+    grid_->AddRecord({ui::GridItem::Text(u"2024-05-01 10:00:01\na\nb\nc")});
+    grid_->Populate();
+  }
+};
+
+TEST_F(GridRowHeightTest, VariableRowsGrowWithTheirLines) {
+  SetUpConversation(/*fixedRows=*/false);
+  const int lineHeight = View()->fontMetrics().height();
+  EXPECT_GE(grid_->RowHeight(1), grid_->RowHeight(0) + lineHeight);
+  EXPECT_GE(grid_->RowHeight(2), grid_->RowHeight(1) + 2 * lineHeight);
+
+  // An appended message gets its height when the rows are populated again.
+  grid_->AddRecord({ui::GridItem::Text(u"t\nx\ny")});
+  grid_->Populate();
+  EXPECT_GE(grid_->RowHeight(3), grid_->RowHeight(0) + 2 * lineHeight);
+  grid_->ScrollToEnd();
+  QApplication::processEvents();
+  EXPECT_TRUE(Viewport()->rect().contains(CellRect(3, 0)));
+}
+
+TEST_F(GridRowHeightTest, LongTextWrapsIntoMoreLinesInANarrowGrid) {
+  SetUpConversation(/*fixedRows=*/false);
+  grid_->AddRecord(
+      {ui::GridItem::Text(std::u16string(40, u'字') + u"\n" + std::u16string(40, u'字'))});
+  grid_->Populate();
+  const int wide = grid_->RowHeight(3);
+  grid_->Widget()->resize(200, grid_->Widget()->height());
+  QApplication::processEvents();
+  EXPECT_GT(grid_->RowHeight(3), wide);
+}
+
+TEST_F(GridRowHeightTest, FixedRowsAreAllOfOneHeight) {
+  SetUpConversation(/*fixedRows=*/true);
+  EXPECT_EQ(grid_->RowHeight(1), grid_->RowHeight(0));
+  EXPECT_EQ(grid_->RowHeight(2), grid_->RowHeight(0));
+}
+
+}  // namespace

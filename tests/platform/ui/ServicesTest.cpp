@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+
+#include "SampleWindow.h"
+#include "TestSupport.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Settings.h"
+#include "platform/ui/Worker.h"
+
+namespace sample {
+namespace {
+
+class MessageBoxes : public LayerTest {};
+
+TEST_F(MessageBoxes, SeamAnswersAndRecordsWithTheDefaultForm) {
+  std::vector<ui::MessageBoxRequest> asked;
+  std::vector<bool> askedOnUiThread;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& request) {
+    asked.push_back(request);
+    askedOnUiThread.push_back(ui::Application::IsUiThread());
+    return request.buttons == ui::MessageBoxButtons::OkCancel ? ui::kCancel : ui::kOk;
+  });
+  EXPECT_EQ(ui::ShowMessageBox(u"获取数据出现错误。"), ui::kOk);
+  std::atomic<int> workerAnswer{-1};
+  ui::StartWorker([&] {
+    workerAnswer =
+        ui::ShowMessageBox(u"是否确定删除此条任务？", u"删除确认", ui::MessageBoxButtons::OkCancel);
+  });
+  ASSERT_TRUE(WaitFor([&] { return workerAnswer.load() != -1; }));
+  EXPECT_EQ(workerAnswer, ui::kCancel);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, u"获取数据出现错误。");
+  EXPECT_EQ(asked[0].caption, u"Korvana");
+  EXPECT_EQ(asked[0].buttons, ui::MessageBoxButtons::Ok);
+  EXPECT_EQ(asked[0].icon, ui::MessageBoxIcon::Exclamation);
+  EXPECT_EQ(asked[1].caption, u"删除确认");
+  EXPECT_EQ(askedOnUiThread, (std::vector<bool>{true, true}));
+}
+
+TEST_F(MessageBoxes, RealBoxIsOwnedByTheMainWindowAndShowsPlainText) {
+  SampleWindow mainWindow;
+  mainWindow.CreateModeless(nullptr);
+  mainWindow.Show();
+  ui::Application::SetMainWindow(&mainWindow);
+  struct Seen {
+    QString caption, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QWidget* owner = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+  } seen;
+  // Reads the open box; every caller below closes it again.
+  auto look = [&]() -> QMessageBox* {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      ADD_FAILURE() << "no message box open";
+      std::abort();  // the box would wait for ever
+    }
+    seen = {box->windowTitle(),  box->text(), box->textFormat(),
+            box->parentWidget(), box->icon(), {}};
+    for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+    return box;
+  };
+  Soon([&] { look()->buttons().front()->click(); });
+  ui::ShowMessageBox(u"<b>不是粗体</b>");
+  EXPECT_EQ(seen.caption, QStringLiteral("Korvana"));
+  EXPECT_EQ(seen.text, QStringLiteral("<b>不是粗体</b>"));
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.owner, mainWindow.Widget());
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("确定")});
+
+  Soon([&] {
+    QMessageBox* box = look();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == QStringLiteral("取消")) button->click();
+    }
+  });
+  EXPECT_EQ(ui::ShowMessageBox(u"检测到新版本", u"自动更新", ui::MessageBoxButtons::OkCancel,
+                               ui::MessageBoxIcon::Question),
+            ui::kCancel);
+  EXPECT_EQ(seen.caption, QStringLiteral("自动更新"));
+  EXPECT_EQ(seen.buttons.size(), 2);
+
+  Soon([&] { QTest::keyClick(look(), Qt::Key_Escape); });
+  EXPECT_EQ(ui::ShowMessageBox(u"确定?", u"Korvana", ui::MessageBoxButtons::OkCancel), ui::kCancel);
+  Soon([&] { QTest::keyClick(look(), Qt::Key_Return); });
+  EXPECT_EQ(ui::ShowMessageBox(u"确定?", u"Korvana", ui::MessageBoxButtons::OkCancel), ui::kOk);
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    path = folder.filePath(QStringLiteral("korvana.conf")).toStdString();
+  }
+  void Write(const char* text) {
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  QTemporaryDir folder;
+  std::string path;
+};
+
+TEST_F(SettingsFile, ReadsStoredValuesAndFallsBackToDefaults) {
+  Write(
+      "[General]\napi_url=http://10.0.0.2:9501\nprices=99,188,208\nlow_speed=30\nbad=3x\n"
+      "[Support]\nqq=10001\nname=中文\n");
+  ui::Settings settings(path);
+  EXPECT_EQ(settings.String("api_url", u"http://127.0.0.1:9501"), u"http://10.0.0.2:9501");
+  EXPECT_EQ(settings.String("update_url", u"http://127.0.0.1:9500"), u"http://127.0.0.1:9500");
+  EXPECT_EQ(settings.String("prices", u""), u"99,188,208");
+  EXPECT_EQ(settings.String("Support/qq", u""), u"10001");
+  EXPECT_EQ(settings.String("Support/name", u""), u"中文");
+  EXPECT_EQ(settings.Int("low_speed", 10), 30);
+  EXPECT_EQ(settings.Int("bad", 10), 10);
+  EXPECT_EQ(settings.Int("missing", 10), 10);
+  EXPECT_TRUE(settings.Contains("api_url"));
+  EXPECT_FALSE(settings.Contains("update_url"));
+}
+
+TEST_F(SettingsFile, WrittenValuesReadBack) {
+  ui::Settings writer(path);
+  writer.SetString("site", u"https://korvana.example/中文");
+  EXPECT_EQ(ui::Settings(path).String("site", u""), u"https://korvana.example/中文");
+}
+
+TEST_F(SettingsFile, DefaultPathFollowsXdgConfigHome) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = old != nullptr ? old : "";
+  setenv("XDG_CONFIG_HOME", folder.path().toUtf8().constData(), 1);
+  EXPECT_EQ(ui::Settings::DefaultFilePath(), folder.path().toStdString() + "/korvana/korvana.conf");
+  EXPECT_EQ(ui::Settings().FilePath(), ui::Settings::DefaultFilePath());
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored
+  EXPECT_EQ(ui::Settings::DefaultFilePath(),
+            std::string(std::getenv("HOME")) + "/.config/korvana/korvana.conf");
+  if (old != nullptr) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(Skin, PlainLookUntilAppliedThenTheSilverSheet) {
+  // Runs once per process: the skin stays applied afterwards, as in the program.
+  if (ui::Application::SkinApplied()) GTEST_SKIP() << "skin applied by an earlier test";
+  EXPECT_TRUE(qApp->styleSheet().isEmpty());
+  ui::Application::ApplySkin();
+  EXPECT_TRUE(ui::Application::SkinApplied());
+  EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QPushButton")));
+  for (const QString& picture : QDir(QStringLiteral(":/korvana/skin")).entryList({"*.png"})) {
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/korvana/skin/") + picture).isNull())
+        << picture.toStdString();
+  }
+  qApp->setStyleSheet(QString());  // the other tests keep the plain look
+}
+
+}  // namespace
+}  // namespace sample
