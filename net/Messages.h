@@ -19,7 +19,7 @@ inline constexpr unsigned UM_SCROLL_TO_END = kUserMessageBase + 107;       // 11
 inline constexpr unsigned UM_ANSWER_READY = kUserMessageBase + 108;        // 1132
 inline constexpr unsigned UM_ONLINE_COUNT_READY = kUserMessageBase + 109;  // 1133
 inline constexpr unsigned UM_DETAILS_READY = kUserMessageBase + 110;       // 1134
-inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;     // 1135, lParam: 0, 1 or 2
+inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;  // 1135, lParam: 0, 1 or 2
 
 // Updater. The same numbers are the progress bar's own range and position messages; these
 // meanings hold only for the Updater dialog's window.

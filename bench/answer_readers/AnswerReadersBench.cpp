@@ -1,0 +1,84 @@
+// Reading a task list answer into records, beside libxml2 parsing the same bytes and freeing the
+// tree without looking at it: the floor no reader built on that parser can go below.
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <random>
+#include <string>
+
+#include "net/AnswerReaders.h"
+
+namespace {
+
+// Common task requirement phrases; a note is several of them, as members write them.
+const char* const kPhrases[] = {
+    "真实购买，五星好评并晒图。",
+    "收货后请在三天内确认收货，不要提前确认。",
+    "要求旺旺聊天两分钟以上，询问尺码和发货时间。",
+    "拍下后不要付款，等待卖家改价。",
+    "评价内容不少于十五个字，不要出现刷单字样。",
+    "请用手机淘宝下单，需要收藏店铺和宝贝。",
+    "货比三家，浏览同类商品至少五分钟再下单。",
+    "追加评价时附上三张买家秀图片。",
+};
+
+std::string TaskElement(std::mt19937& random, int id) {
+  std::string note;
+  const int phrases = 1 + static_cast<int>(random() % 5);
+  for (int i = 0; i < phrases; ++i) note += kPhrases[random() % std::size(kPhrases)];
+  const std::string owner = "138" + std::to_string(10000000 + random() % 89999999);
+  return "<Task><Id>" + std::to_string(100000 + id) +
+         "</Id><View_CreateTime>2014-03-02 09:05:07</View_CreateTime><Note>" + note +
+         "</Note><Price>99,188,208</Price><View_OwnerUsername>" + owner +
+         "</View_OwnerUsername><View_UserId>" + std::to_string(1 + random() % 50000) +
+         "</View_UserId><OwnerQQ>" + std::to_string(10000000 + random() % 2000000000) +
+         "</OwnerQQ></Task>";
+}
+
+// The service's answer to ListTasks: no text between the records.
+std::string TaskListAnswer(int tasks) {
+  std::mt19937 random(static_cast<unsigned>(tasks));
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ArrayOfTask>";
+  for (int id = 0; id < tasks; ++id) xml += TaskElement(random, id);
+  return xml + "</ArrayOfTask>";
+}
+
+void ReadTaskList(benchmark::State& state) {
+  const std::string xml = TaskListAnswer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto tasks = korvana::ReadTaskList(xml);
+    benchmark::DoNotOptimize(tasks);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+void ParseAndFreeFloor(benchmark::State& state) {
+  const std::string xml = TaskListAnswer(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "utf-8",
+                                XML_PARSE_RECOVER | XML_PARSE_NONET);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(ReadTaskList)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(ParseAndFreeFloor)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+BENCHMARK_MAIN();

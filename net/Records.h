@@ -1,0 +1,36 @@
+#pragma once
+
+// The service's answers as plain values: one member per field the client reads. A field missing
+// from the answer is empty.
+
+#include <string>
+
+namespace korvana {
+
+// Id, View_CreateTime, Note, Price, View_OwnerUsername, View_UserId, OwnerQQ
+struct TaskRecord {
+  std::u16string id, createTime, note, price, ownerUsername, userId, ownerQq;
+};
+
+// Id, Note, Status, Price, View_CreateTime, View_TaskOwnerUsername, View_TaskId, View_TaskOwnerId
+struct TaskItemRecord {
+  std::u16string id, note, status, price, createTime, taskOwnerUsername, taskId, taskOwnerId;
+};
+
+// Username, QQAccount, ShopUrl
+struct MemberRecord {
+  std::u16string username, qqAccount, shopUrl;
+};
+
+// View_Token (kept as bytes: it goes back into URLs unchanged), Id
+struct LoginAnswer {
+  std::string token;
+  std::u16string id;
+};
+
+// Content, View_SenderId, View_SenderUsername, View_TaskId, View_CreateTime
+struct ChatMessageRecord {
+  std::u16string content, senderId, senderUsername, taskId, createTime;
+};
+
+}  // namespace korvana

@@ -1,0 +1,212 @@
+#include "net/TextHelpers.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace korvana {
+namespace {
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+void AppendUtf16(char32_t code, std::u16string& out) {
+  if (code < 0x10000) {
+    out += static_cast<char16_t>(code);
+  } else {
+    code -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (code >> 10));
+    out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+  }
+}
+
+// The allowed range of the second byte of a multi-byte sequence, by lead byte; this is what
+// rules out overlong forms, surrogates and code points above U+10FFFF.
+struct LeadByte {
+  int length;
+  unsigned char secondMin;
+  unsigned char secondMax;
+};
+
+LeadByte ClassifyLead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes one sequence at bytes[pos]; advances pos. An invalid sequence yields kInvalid and
+// consumes its longest valid prefix (at least one byte), so a truncated character at the end
+// gives exactly one replacement character.
+char32_t DecodeOne(std::string_view bytes, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(bytes[pos++]);
+  if (lead < 0x80) return lead;
+  const LeadByte kind = ClassifyLead(lead);
+  if (kind.length == 0) return kInvalid;
+  char32_t code = lead & (0xFF >> (kind.length + 1));
+  for (int i = 1; i < kind.length; ++i) {
+    if (pos >= bytes.size()) return kInvalid;
+    const auto next = static_cast<unsigned char>(bytes[pos]);
+    const unsigned char min = i == 1 ? kind.secondMin : 0x80;
+    const unsigned char max = i == 1 ? kind.secondMax : 0xBF;
+    if (next < min || next > max) return kInvalid;
+    code = (code << 6) | (next & 0x3F);
+    ++pos;
+  }
+  return code;
+}
+
+// The UTF-16 length of valid UTF-8: one unit per lead byte, two for a four-byte sequence.
+std::size_t Utf16Length(std::string_view bytes) {
+  std::size_t units = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    units += (byte & 0xC0) != 0x80;
+    units += byte >= 0xF0;
+  }
+  return units;
+}
+
+// Answers are nearly always valid UTF-8, so they are decoded straight into a buffer of the exact
+// length; false at the first invalid sequence.
+bool DecodeValid(std::string_view bytes, std::u16string& out) {
+  out.resize(Utf16Length(bytes));
+  char16_t* unit = out.data();
+  char16_t* const end = unit + out.size();
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[pos]);
+    if (byte < 0x80) {
+      if (unit == end) return false;
+      *unit++ = byte;
+      ++pos;
+      continue;
+    }
+    const char32_t code = DecodeOne(bytes, pos);
+    if (code == kInvalid || end - unit < (code < 0x10000 ? 1 : 2)) return false;
+    if (code < 0x10000) {
+      *unit++ = static_cast<char16_t>(code);
+    } else {
+      *unit++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      *unit++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return unit == end;
+}
+
+std::u16string DecodeReplacingInvalid(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const char32_t code = DecodeOne(bytes, pos);
+    AppendUtf16(code == kInvalid ? kReplacementChar : code, out);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string WideToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      AppendUtf8(code, out);
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      AppendUtf8(kReplacementChar, out);
+    } else {
+      AppendUtf8(unit, out);
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToWide(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::u16string out;
+  if (DecodeValid(bytes, out)) return out;
+  return DecodeReplacingInvalid(bytes);
+}
+
+void EscapeFormValue(std::u16string& text) {
+  // The percent sign goes first so that the later steps' percent signs are not escaped again.
+  ReplaceText(text, u"%", u"%25");
+  ReplaceText(text, u"#", u"%23");
+  ReplaceText(text, u"&", u"%26");
+  ReplaceText(text, u"?", u"%3f");
+  ReplaceText(text, u"=", u"%3d");
+}
+
+void PercentEncodeAll(std::u16string_view text, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const std::string bytes = WideToUtf8(text);
+  for (const char byte : bytes) {
+    if (byte == '\0') break;
+    const auto value = static_cast<unsigned char>(byte);
+    out += '%';
+    out += kHex[value >> 4];
+    out += kHex[value & 0x0F];
+  }
+}
+
+std::u16string FormatTimestamp(std::time_t when) {
+  std::tm local{};
+  if (localtime_r(&when, &local) == nullptr) {
+    throw std::invalid_argument("time cannot be converted to local time");
+  }
+  std::array<char, 128> buffer{};
+  const std::size_t length =
+      std::strftime(buffer.data(), buffer.size(), "%Y-%m-%d %H:%M:%S", &local);
+  return Utf8ToWide(std::string_view(buffer.data(), length));
+}
+
+int ReplaceText(std::u16string& text, std::u16string_view find, std::u16string_view replacement) {
+  if (find.empty()) return 0;
+  std::size_t pos = text.find(find);
+  if (pos == std::u16string::npos) return 0;
+  std::u16string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  int count = 0;
+  for (; pos != std::u16string::npos; pos = text.find(find, start)) {
+    result.append(text, start, pos - start);
+    result.append(replacement);
+    start = pos + find.size();
+    ++count;
+  }
+  result.append(text, start, std::u16string::npos);
+  text = std::move(result);
+  return count;
+}
+
+}  // namespace korvana

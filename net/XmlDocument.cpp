@@ -1,0 +1,77 @@
+#include "net/XmlDocument.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+#include <mutex>
+#include <string>
+
+#include "net/TextHelpers.h"
+
+namespace korvana {
+namespace {
+
+// Recovery keeps what can be read from a damaged answer; compact text nodes spare an allocation
+// for every short field. Deliberately absent: entity substitution, DTD loading and the "huge"
+// option, which would lift the parser's limits.
+constexpr int kParseOptions = XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_COMPACT;
+
+void IgnoreError(void* /*userData*/, xmlError* /*error*/) {}
+
+// libxml2 wants its global set-up done once before threads parse concurrently.
+void InitParserOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+struct ContextDeleter {
+  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+
+xmlDoc* Parse(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  InitParserOnce();
+  std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
+  if (!context || context->sax == nullptr) return nullptr;
+  // Errors go to this context's own handler rather than the process-wide one, which would print.
+  context->sax->serror = &IgnoreError;
+  return xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                           "utf-8", kParseOptions);
+}
+
+bool IsTextLike(const xmlNode* node) {
+  return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+std::string_view View(const xmlChar* text) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+// Hands the element's whole text to convert. Nearly every field is one plain text node, which
+// is read in place instead of being collected into a copy first.
+template <class Convert>
+auto WithText(const xmlNode* element, Convert convert) {
+  const xmlNode* first = element->children;
+  if (first == nullptr) return convert(std::string_view());
+  if (first->next == nullptr && IsTextLike(first)) return convert(View(first->content));
+  xmlChar* content = xmlNodeGetContent(element);
+  auto result = convert(View(content));
+  xmlFree(content);
+  return result;
+}
+
+}  // namespace
+
+XmlDocument::XmlDocument(std::string_view bytes) : doc_(Parse(bytes)) {}
+
+xmlNode* XmlDocument::Root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+
+std::string XmlDocument::TextOf(const xmlNode* element) {
+  return WithText(element, [](std::string_view text) { return std::string(text); });
+}
+
+std::u16string XmlDocument::WideTextOf(const xmlNode* element) {
+  return WithText(element, [](std::string_view text) { return Utf8ToWide(text); });
+}
+
+}  // namespace korvana
