@@ -32,6 +32,8 @@ Control::Control(const ControlTemplate& row, QWidget* widget)
 Control::~Control() {
   // The grid goes before its widget; whatever it left behind goes with it.
   QPointer<QWidget> widget = widget_;
+  // The tab bar's notifications point at its wrapper, which goes first.
+  if (tabs_ && widget) QObject::disconnect(widget, nullptr, nullptr, nullptr);
   tabs_.reset();
   if (grid_) {
     grid_.reset();

@@ -3,8 +3,46 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace ui::detail {
+
+namespace {
+
+// The waiting side of a queued call. The hand-over goes through a standard mutex, so that what
+// the UI thread wrote is visible to the caller (and to the thread checker) afterwards.
+class Rendezvous {
+ public:
+  // Both sides pass the mutex before the work runs too, so that what the caller prepared is
+  // visibly handed to the UI thread.
+  void Handover() { std::lock_guard lock(mutex_); }
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    finished_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+};
+
+// Owned by the queued call: it finishes the rendezvous when the call has run, and also when the
+// toolkit drops the call unrun, so the caller is never left waiting.
+struct Finisher {
+  explicit Finisher(std::shared_ptr<Rendezvous> r) : rendezvous(std::move(r)) {}
+  ~Finisher() { rendezvous->Finish(); }
+  std::shared_ptr<Rendezvous> rendezvous;
+};
+
+}  // namespace
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -16,8 +54,23 @@ void RunOnUiThread(const std::function<void()>& work) {
     work();
     return;
   }
-  // If the application goes away first, the queued call is dropped and the caller released.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+  RunQueuedAndWait(QCoreApplication::instance(), work);
+}
+
+void RunQueuedAndWait(QObject* context, const std::function<void()>& work) {
+  auto rendezvous = std::make_shared<Rendezvous>();
+  {
+    auto finisher = std::make_shared<Finisher>(rendezvous);
+    rendezvous->Handover();
+    QMetaObject::invokeMethod(
+        context,
+        [finisher, &work] {
+          finisher->rendezvous->Handover();
+          work();
+        },
+        Qt::QueuedConnection);
+  }
+  rendezvous->Wait();
 }
 
 }  // namespace ui::detail

@@ -3,13 +3,19 @@
 #include <functional>
 #include <type_traits>
 
+class QObject;
+
 // Runs work on the UI thread and waits for it: a direct call on the UI thread itself (so a
-// handler that makes a control call cannot deadlock), a blocking queued call from any other.
+// handler that makes a control call cannot deadlock), a queued call and a wait from any other.
 
 namespace ui::detail {
 
 bool OnUiThread();
 void RunOnUiThread(const std::function<void()>& work);
+
+// Queues `work` for the thread of `context` and waits until it ran, or until the call was
+// dropped because `context` went away first. Never call it on that thread itself.
+void RunQueuedAndWait(QObject* context, const std::function<void()>& work);
 
 template <typename Work>
 auto CallOnUiThread(Work&& work) -> std::invoke_result_t<Work> {

@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/ControlFactory.h"
 #include "platform/ui/qt/Text.h"
+#include "platform/ui/qt/UiThread.h"
 #include "platform/ui/qt/WindowWidget.h"
 
 namespace ui::detail {
@@ -241,8 +242,7 @@ LResult WindowCore::Send(unsigned message, WParam wParam, LParam lParam) {
   LResult result = 0;
   // If the window goes away before the UI thread gets to it, the call is dropped and the
   // sender released with 0.
-  QMetaObject::invokeMethod(
-      this, [&] { result = Dispatch(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
+  RunQueuedAndWait(this, [&] { result = Dispatch(message, wParam, lParam); });
   return result;
 }
 
