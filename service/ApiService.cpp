@@ -1,0 +1,109 @@
+#include "service/ApiService.h"
+
+#include <sqlite3.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string_view>
+
+#include "service/ApiCall.h"
+#include "service/ApiError.h"
+#include "service/ChatApi.h"
+#include "service/MemberApi.h"
+#include "service/Schema.h"
+#include "service/SqliteError.h"
+#include "service/TaskApi.h"
+#include "service/TaskItemApi.h"
+#include "service/XmlWriter.h"
+
+namespace korvana::service {
+namespace {
+
+using Method = HttpRequest::Method;
+using Handler = HttpAnswer (*)(ApiCall&);
+
+struct RouteEntry {
+  std::string_view path;
+  Method method;
+  Handler handler;
+};
+
+constexpr RouteEntry kRoutes[] = {
+    {"/user", Method::Get, MemberApi::Get},
+    {"/user", Method::Post, MemberApi::SignUp},
+    {"/user/online", Method::Get, MemberApi::OnlineCount},
+    {"/user/update", Method::Get, MemberApi::UpdatePresence},
+    {"/tasks", Method::Get, TaskApi::List},
+    {"/task", Method::Get, TaskApi::Get},
+    {"/task", Method::Post, TaskApi::Publish},
+    {"/task-item", Method::Post, TaskItemApi::Add},
+    {"/task-items", Method::Get, TaskItemApi::List},
+    {"/task-item/update", Method::Post, TaskItemApi::Edit},
+    {"/task-item/update", Method::Get, TaskItemApi::SetStatus},
+    {"/chat", Method::Post, ChatApi::Send},
+    {"/get-message", Method::Get, ChatApi::Take},
+};
+
+HttpAnswer StatusAnswer(int status) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = XmlWriter::RootText("Error", std::to_string(status));
+  return answer;
+}
+
+bool IsContention(int sqliteCode) {
+  const int primary = sqliteCode & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+}  // namespace
+
+ApiService::ApiService(const std::string& databasePath, int workers, PasswordCost cost,
+                       const Clock& clock, bool cacheHall)
+    : clock_(clock), hasher_(cost), hall_(cacheHall) {
+  if (workers < 1) throw std::invalid_argument("the API needs at least one worker");
+  connections_.push_back(std::make_unique<Database>(databasePath));
+  Schema::Migrate(*connections_.front());
+  while (static_cast<int>(connections_.size()) < workers) {
+    connections_.push_back(std::make_unique<Database>(databasePath));
+  }
+}
+
+HttpAnswer ApiService::Handle(const HttpRequest& request, int worker) {
+  if (worker < 0 || worker >= static_cast<int>(connections_.size())) {
+    throw std::out_of_range("no database connection for this worker");
+  }
+  try {
+    return Route(request, *connections_[static_cast<std::size_t>(worker)]);
+  } catch (const ApiError& refusal) {
+    return StatusAnswer(refusal.Status());
+  } catch (const SqliteError& failure) {
+    if (IsContention(failure.Code())) return StatusAnswer(503);
+    std::cerr << "korvana-service: database: " << failure.what() << std::endl;
+    return StatusAnswer(500);
+  } catch (const std::exception& failure) {
+    std::cerr << "korvana-service: " << failure.what() << std::endl;
+    return StatusAnswer(500);
+  }
+}
+
+HttpAnswer ApiService::Route(const HttpRequest& request, Database& database) {
+  const std::string_view target = request.target;
+  const std::size_t question = target.find('?');
+  const std::string_view path = target.substr(0, question);
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  bool pathKnown = false;
+  for (const RouteEntry& route : kRoutes) {
+    if (route.path != path) continue;
+    pathKnown = true;
+    if (route.method != request.method) continue;
+    auto parameters = Parameters::Parse(query);
+    if (!parameters) return StatusAnswer(400);
+    ApiCall call(database, hasher_, hall_, clock_.Now(), std::move(*parameters), request.body);
+    return route.handler(call);
+  }
+  return StatusAnswer(pathKnown ? 405 : 404);
+}
+
+}  // namespace korvana::service

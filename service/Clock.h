@@ -1,0 +1,35 @@
+#pragma once
+
+// The service's idea of "now". Tests and demos move it; the service reads it on every request.
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace korvana::service {
+
+class Clock {
+ public:
+  std::time_t Now() const;
+
+  // From here on Now() runs on from `when` at the pace of the real clock.
+  void SetNow(std::time_t when);
+  // From here on Now() is `when` and stands still, until the next SetNow or Freeze.
+  void Freeze(std::time_t when);
+
+  // "YYYY-MM-DD HH:MM:SS" in the service's local time.
+  static std::string FormatLocal(std::time_t when);
+  // Parses the same form (local time); false when it is not a valid time of that form.
+  static bool ParseLocal(const std::string& text, std::time_t& when);
+  // The first second of the local calendar day that holds `when`.
+  static std::time_t StartOfLocalDay(std::time_t when);
+
+ private:
+  static constexpr std::int64_t kRunning = INT64_MIN;
+
+  std::atomic<std::int64_t> offsetSeconds_{0};
+  std::atomic<std::int64_t> frozenAt_{kRunning};
+};
+
+}  // namespace korvana::service

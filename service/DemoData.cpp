@@ -1,0 +1,110 @@
+#include "service/DemoData.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "service/Clock.h"
+#include "service/MemberStore.h"
+#include "service/TaskItemStore.h"
+#include "service/TaskStore.h"
+
+namespace korvana::service {
+namespace {
+
+struct DemoMember {
+  const char* account;
+  const char* qq;
+  const char* shopUrl;
+  bool chatEnabled;
+};
+
+constexpr DemoMember kMembers[] = {
+    {"13800138001", "10001001", "https://shop10001001.taobao.com", true},
+    {"13912345678", "20002002", "https://shop20002002.taobao.com", true},
+    {"15800001111", "30003003", "https://shop30003003.taobao.com", false},
+    {"18688886666", "40004004", "https://shop40004004.taobao.com", true},
+};
+
+struct DemoTask {
+  int owner;  // index into kMembers
+  const char* price;
+  const char* note;
+  int minutesAgo;
+};
+
+constexpr DemoTask kTasks[] = {
+    {1, "99,188,208", "求购一台二手单反相机，成色九成新以上，需要附带原装充电器和电池。", 3000},
+    {0, "50", "店铺新品上架，需要10位买家帮忙拍下并给出真实评价，收货后返款。", 1500},
+    {2, "188", "代发货服务：每天约50单，江浙沪包邮，要求当天发出。", 600},
+    {3, "120,150", "寻找长期合作的淘宝美工，负责主图和详情页设计，按件计费。", 240},
+    {1, "30,50,99", "帮忙测试新店铺的下单流程：\n1. 拍下指定商品\n2. 付款\n3. 确认收货并评价", 90},
+    {3, "99", "求推荐靠谱的快递合作伙伴，价格优惠者优先，长期合作。", 20},
+};
+
+struct DemoItem {
+  int member;  // index into kMembers
+  int task;    // index into kTasks
+  int status;
+  int minutesAgo;
+};
+
+// One item today and one from an earlier day, so both tabs of the task management show rows.
+constexpr DemoItem kItems[] = {
+    {0, 0, 1, 2 * 24 * 60},
+    {0, 3, 0, 5},
+};
+
+}  // namespace
+
+bool DemoData::FillIfEmpty(Database& database, const PasswordHasher& hasher, std::time_t now) {
+  MemberStore members(database);
+  if (members.Count() > 0) return false;
+  std::vector<std::int64_t> memberIds;
+  const std::string passwordHash = hasher.Hash(kPassword);
+  for (const DemoMember& demo : kMembers) {
+    StoredMember member;
+    member.username = demo.account;
+    member.passwordHash = passwordHash;
+    member.qq = demo.qq;
+    member.shopUrl = demo.shopUrl;
+    member.chatEnabled = demo.chatEnabled;
+    memberIds.push_back(members.Create(member).value());
+  }
+  TaskStore tasks(database);
+  std::vector<std::int64_t> taskIds;
+  for (const DemoTask& demo : kTasks) {
+    taskIds.push_back(tasks.Publish(memberIds[static_cast<std::size_t>(demo.owner)], demo.price,
+                                    demo.note, now - demo.minutesAgo * 60));
+  }
+  TaskItemStore items(database);
+  for (const DemoItem& demo : kItems) {
+    // Shortly after midnight "5 minutes ago" would be yesterday; today's item stays today.
+    const std::time_t created = std::max<std::time_t>(
+        now - demo.minutesAgo * 60,
+        demo.minutesAgo < 24 * 60 ? Clock::StartOfLocalDay(now) : now - demo.minutesAgo * 60);
+    const auto id = items.Add(memberIds[static_cast<std::size_t>(demo.member)],
+                              taskIds[static_cast<std::size_t>(demo.task)], created);
+    items.SetStatus(id.value(), demo.status);
+  }
+  return true;
+}
+
+std::string DemoData::Description() {
+  std::string text = "Demo members (--demo), all with the password \"";
+  text += kPassword;
+  text += "\":\n";
+  for (const DemoMember& demo : kMembers) {
+    text += "  ";
+    text += demo.account;
+    text += "  QQ ";
+    text += demo.qq;
+    text += "  ";
+    text += demo.shopUrl;
+    if (!demo.chatEnabled) text += "  (does not take chat)";
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace korvana::service

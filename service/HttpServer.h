@@ -1,0 +1,68 @@
+#pragma once
+
+// The HTTP server under both services: Boost.Beast over Boost.Asio, one io_context run by a
+// small pool of worker threads. Each listening address has its own handler.
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/HttpMessages.h"
+
+namespace korvana::service {
+
+struct ServerLimits {
+  // Larger than any requirement text or chat message a member types, small enough that a
+  // stranger cannot fill the memory. Also bounds chunked bodies.
+  std::size_t maxBodyBytes = 1u << 20;
+  std::uint32_t maxHeaderBytes = 16u << 10;
+  // From the first byte of a request (or the end of the previous answer) to its last byte.
+  std::chrono::milliseconds readTimeout = std::chrono::seconds(30);
+  // For writing one whole answer; the main program is the largest.
+  std::chrono::milliseconds writeTimeout = std::chrono::seconds(120);
+  // Connections beyond this are closed as soon as they are accepted.
+  int maxConnections = 1000;
+};
+
+class HttpServer {
+ public:
+  HttpServer(int threads, ServerLimits limits);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds "host:port" ("[v6]:port" for IPv6; port 0 picks a free one) and starts accepting
+  // there once the workers run. Returns the bound address as "host:port". Throws
+  // std::runtime_error when the address is malformed or cannot be bound.
+  std::string Listen(const std::string& address, HttpHandler handler);
+
+  void Start();
+  // Waits for running handlers to finish, then drops every connection. Idempotent.
+  void Stop();
+
+  int Threads() const { return threadCount_; }
+  // The index of the worker thread calling this; -1 on any other thread.
+  static int CurrentWorker();
+
+ private:
+  struct Listener;
+  void Accept(Listener& listener);
+
+  const int threadCount_;
+  const ServerLimits limits_;
+  std::shared_ptr<std::atomic<int>> openConnections_;
+  boost::asio::io_context io_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace korvana::service

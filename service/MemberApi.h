@@ -1,0 +1,31 @@
+#pragma once
+
+// Sign-up, log-in, member records and presence.
+
+#include "service/ApiCall.h"
+#include "service/HttpMessages.h"
+
+namespace korvana::service {
+
+class MemberApi {
+ public:
+  // POST /user
+  static HttpAnswer SignUp(ApiCall& call);
+  // GET /user: log-in with username and password, the own profile with a token, or any
+  // member's record with an id.
+  static HttpAnswer Get(ApiCall& call);
+  // GET /user/online
+  static HttpAnswer OnlineCount(ApiCall& call);
+  // GET /user/update
+  static HttpAnswer UpdatePresence(ApiCall& call);
+
+  // How long after the last presence report a member still counts as online.
+  static constexpr int kOnlineWindowSeconds = 60;
+
+ private:
+  static HttpAnswer LogIn(ApiCall& call);
+  static HttpAnswer Profile(ApiCall& call);
+  static HttpAnswer User(ApiCall& call);
+};
+
+}  // namespace korvana::service

@@ -1,0 +1,73 @@
+#include "service/ServiceHost.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "service/DemoData.h"
+
+namespace korvana::service {
+namespace {
+
+std::string_view PathOnly(const std::string& target) {
+  return std::string_view(target).substr(0, target.find('?'));
+}
+
+const char* MethodName(HttpRequest::Method method) {
+  switch (method) {
+    case HttpRequest::Method::Get:
+      return "GET";
+    case HttpRequest::Method::Post:
+      return "POST";
+    default:
+      return "OTHER";
+  }
+}
+
+// Writes method, path and status; the query string carries passwords and tokens and is never
+// written anywhere.
+HttpHandler Logged(HttpHandler handler) {
+  return [handler = std::move(handler)](const HttpRequest& request, int worker) {
+    HttpAnswer answer = handler(request, worker);
+    std::string line = MethodName(request.method);
+    line.append(" ").append(PathOnly(request.target)).append(" ");
+    line.append(std::to_string(answer.status)).append("\n");
+    std::cerr << line << std::flush;
+    return answer;
+  };
+}
+
+std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
+  if (options.fakeTime) clock.SetNow(*options.fakeTime);
+  return clock.Now();
+}
+
+}  // namespace
+
+ServiceHost::ServiceHost(const ServiceOptions& options, Clock& clock)
+    : api_(options.databasePath, options.threads, options.passwordCost, clock, options.cacheHall),
+      update_(options.releaseFolder),
+      server_(options.threads, options.limits) {
+  const std::time_t now = StartClock(options, clock);
+  if (options.demo) DemoData::FillIfEmpty(api_.FirstConnection(), api_.Hasher(), now);
+  HttpHandler api = [this](const HttpRequest& request, int worker) {
+    return api_.Handle(request, worker);
+  };
+  HttpHandler update = [this](const HttpRequest& request, int) { return update_.Handle(request); };
+  if (options.logRequests) {
+    api = Logged(std::move(api));
+    update = Logged(std::move(update));
+  }
+  apiAddress_ = server_.Listen(options.apiAddress, std::move(api));
+  updateAddress_ = server_.Listen(options.updateAddress, std::move(update));
+  server_.Start();
+}
+
+ServiceHost::~ServiceHost() { Stop(); }
+
+std::string ServiceHost::ReadyLine() const {
+  return "korvana-service api=" + apiAddress_ + " update=" + updateAddress_;
+}
+
+void ServiceHost::Stop() { server_.Stop(); }
+
+}  // namespace korvana::service

@@ -1,0 +1,134 @@
+#include "service/ServiceOptions.h"
+
+#include "service/Clock.h"
+#include "service/DemoData.h"
+
+namespace korvana::service {
+namespace {
+
+bool ParseCount(const std::string& text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos) {
+    return false;
+  }
+  value = std::stoi(text);
+  return value >= low && value <= high;
+}
+
+// Applies one option that takes a value; false when the value is not acceptable.
+bool ApplyValue(const std::string& name, const std::string& value, ServiceOptions& options) {
+  if (name == "--api") {
+    options.apiAddress = value;
+  } else if (name == "--update") {
+    options.updateAddress = value;
+  } else if (name == "--release") {
+    options.releaseFolder = value;
+  } else if (name == "--threads") {
+    return ParseCount(value, 1, 64, options.threads);
+  } else if (name == "--max-connections") {
+    return ParseCount(value, 1, 100000, options.limits.maxConnections);
+  } else if (name == "--fake-time") {
+    std::time_t when = 0;
+    if (!Clock::ParseLocal(value, when)) return false;
+    options.fakeTime = when;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--api" || name == "--update" || name == "--release" || name == "--threads" ||
+         name == "--max-connections" || name == "--fake-time";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine result;
+  ServiceOptions& options = result.options;
+  const auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> value;
+    const std::size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    if (name == "--help" || name == "-h") {
+      result.help = true;
+    } else if (name == "--demo") {
+      options.demo = true;
+    } else if (name == "--cheap-password-hashes") {
+      options.passwordCost = PasswordCost::Minimal;
+    } else if (name == "--log") {
+      options.logRequests = true;
+    } else if (name == "--no-hall-cache") {
+      options.cacheHall = false;
+    } else if (TakesValue(name)) {
+      if (!value) {
+        if (i + 1 == arguments.size()) return fail(name + " needs a value");
+        value = arguments[++i];
+      }
+      if (!ApplyValue(name, *value, options)) {
+        return fail("bad value for " + name + ": '" + *value + "'");
+      }
+    } else if (name.rfind("-", 0) == 0) {
+      return fail("unknown option " + name);
+    } else if (options.databasePath.empty()) {
+      options.databasePath = name;
+    } else {
+      return fail("only one database file, please");
+    }
+  }
+  if (!result.help && options.databasePath.empty()) result.error = "no database file given";
+  return result;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: korvana-service [options] DATABASE\n"
+      "\n"
+      "The reference Korvana service (members, tasks, task management, chat) and update\n"
+      "server, kept in the SQLite file DATABASE, which is created when it does not exist.\n"
+      "\n"
+      "Options:\n"
+      "  --api HOST:PORT        address of the service API (default 127.0.0.1:9501)\n"
+      "  --update HOST:PORT     address of the update server (default 127.0.0.1:9500)\n"
+      "                         Port 0 picks a free port. Once both listen, one line names\n"
+      "                         them on standard output:\n"
+      "                           korvana-service api=HOST:PORT update=HOST:PORT\n"
+      "  --release DIR          release folder of the update server: GET /version.xml\n"
+      "                         serves DIR/version.xml and GET /files/main.exe serves\n"
+      "                         DIR/files/main.exe (the signed main program). Without it,\n"
+      "                         or without DIR/version.xml, the version is "
+      "<version>" KORVANA_PUBLISHED_VERSION
+      "</version>\n"
+      "  --demo                 fill a new, empty database with demo members, tasks and\n"
+      "                         task items (see below); a database with members is left alone\n"
+      "  --threads N            worker threads, each with its own database connection\n"
+      "                         (default 4)\n"
+      "  --max-connections N    open connections at most (default 1000)\n"
+      "  --fake-time \"YYYY-MM-DD HH:MM:SS\"\n"
+      "                         start the service's clock at this local time; it runs on from\n"
+      "                         there (for tests of what counts as today)\n"
+      "  --cheap-password-hashes\n"
+      "                         hash new passwords with the lowest argon2id limits instead of\n"
+      "                         the interactive ones: for tests only\n"
+      "  --log                  one line per request on standard error: method, path and\n"
+      "                         status; query strings (passwords, tokens) are never logged\n"
+      "  --no-hall-cache        build every task hall answer from the database instead of\n"
+      "                         keeping it until the next task is published (for measuring)\n"
+      "  --help                 this text\n"
+      "\n"
+      "Run one korvana-service per database file: it keeps answers in memory that only its\n"
+      "own writes make stale. SIGINT and SIGTERM stop it cleanly.\n"
+      "\n";
+  text += DemoData::Description();
+  return text;
+}
+
+}  // namespace korvana::service

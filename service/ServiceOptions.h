@@ -1,0 +1,38 @@
+#pragma once
+
+// What korvana-service is told on its command line.
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/HttpServer.h"
+#include "service/PasswordHasher.h"
+
+namespace korvana::service {
+
+struct ServiceOptions {
+  std::string databasePath;
+  std::string apiAddress = "127.0.0.1:9501";
+  std::string updateAddress = "127.0.0.1:9500";
+  std::string releaseFolder;  // empty: the built-in version, no program to download
+  bool demo = false;
+  int threads = 4;
+  PasswordCost passwordCost = PasswordCost::Interactive;
+  std::optional<std::time_t> fakeTime;
+  bool logRequests = false;
+  bool cacheHall = true;
+  ServerLimits limits;
+};
+
+struct CommandLine {
+  ServiceOptions options;
+  bool help = false;
+  std::string error;  // not empty: the command line was wrong
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+std::string UsageText();
+
+}  // namespace korvana::service

@@ -1,0 +1,62 @@
+#include "service/TaskApi.h"
+
+#include <cstdint>
+#include <string>
+
+#include "service/ApiError.h"
+#include "service/Clock.h"
+#include "service/TaskStore.h"
+#include "service/XmlWriter.h"
+
+namespace korvana::service {
+namespace {
+
+constexpr int kNotFound = 404;
+
+void WriteTaskFields(XmlWriter& xml, const StoredTask& task) {
+  xml.Field("Id", std::to_string(task.id));
+  xml.Field("View_CreateTime", Clock::FormatLocal(task.createdAt));
+  xml.Field("Note", task.note);
+  xml.Field("Price", task.price);
+  xml.Field("View_OwnerUsername", task.ownerUsername);
+  // "0" tells the client that the publisher does not take chat.
+  xml.Field("View_UserId", task.ownerChatEnabled ? std::to_string(task.ownerId) : "0");
+  xml.Field("OwnerQQ", task.ownerQq);
+}
+
+}  // namespace
+
+HttpAnswer TaskApi::List(ApiCall& call) {
+  const std::string* given = call.Query().Find("price");
+  const std::string price = given ? *given : std::string();
+  const std::uint64_t generation = call.Hall().Generation();
+  if (auto cached = call.Hall().Find(price, generation)) return ApiCall::Xml(std::move(*cached));
+  XmlWriter xml("Tasks");
+  for (const StoredTask& task : TaskStore(call.Db()).List(price)) {
+    xml.BeginRecord("Task");
+    WriteTaskFields(xml, task);
+    xml.EndRecord();
+  }
+  std::string answer = xml.Finish();
+  call.Hall().Store(price, generation, answer);
+  return ApiCall::Xml(std::move(answer));
+}
+
+HttpAnswer TaskApi::Get(ApiCall& call) {
+  const auto task = TaskStore(call.Db()).Find(ApiCall::RequireId(call.Query(), "id"));
+  if (!task) throw ApiError(kNotFound);
+  XmlWriter xml("Task");
+  WriteTaskFields(xml, *task);
+  return ApiCall::Xml(xml.Finish());
+}
+
+HttpAnswer TaskApi::Publish(ApiCall& call) {
+  const std::int64_t owner = call.RequireMember();
+  const std::string& price = ApiCall::RequireText(call.Form(), "price");
+  const std::string& note = ApiCall::RequireText(call.Form(), "note");
+  TaskStore(call.Db()).Publish(owner, price, note, call.Now());
+  call.Hall().Invalidate();
+  return ApiCall::Done();
+}
+
+}  // namespace korvana::service

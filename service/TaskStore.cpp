@@ -1,0 +1,90 @@
+#include "service/TaskStore.h"
+
+#include <algorithm>
+
+#include "service/Statement.h"
+#include "service/Transaction.h"
+
+namespace korvana::service {
+namespace {
+
+constexpr std::string_view kFullWidthComma = "\xEF\xBC\x8C";  // U+FF0C, typed by Chinese IMEs
+
+StoredTask ReadTask(const Statement& row) {
+  StoredTask task;
+  task.id = row.Integer(0);
+  task.createdAt = static_cast<std::time_t>(row.Integer(1));
+  task.note = row.Text(2);
+  task.price = row.Text(3);
+  task.ownerId = row.Integer(4);
+  task.ownerUsername = row.Text(5);
+  task.ownerQq = row.Text(6);
+  task.ownerChatEnabled = row.Integer(7) != 0;
+  return task;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> TaskStore::SplitPrices(std::string_view price) {
+  std::vector<std::string> prices;
+  while (true) {
+    const std::size_t ascii = price.find(',');
+    const std::size_t wide = price.find(kFullWidthComma);
+    const std::size_t end = std::min(ascii, wide);
+    const std::string_view one = TrimSpaces(price.substr(0, end));
+    if (!one.empty()) prices.emplace_back(one);
+    if (end == std::string_view::npos) break;
+    price.remove_prefix(end + (end == wide ? kFullWidthComma.size() : 1));
+  }
+  return prices;
+}
+
+std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
+                                std::time_t now) {
+  Transaction transaction(database_);
+  Statement insert(database_,
+                   "INSERT INTO tasks (owner_id, price, note, created_at) VALUES (?1, ?2, ?3, ?4)");
+  insert.Bind(1, ownerId).Bind(2, price).Bind(3, note).Bind(4, std::int64_t{now}).Run();
+  const std::int64_t id = database_.LastInsertId();
+  for (const std::string& one : SplitPrices(price)) {
+    Statement indexPrice(database_,
+                         "INSERT OR IGNORE INTO task_prices (price, task_id) VALUES (?1, ?2)");
+    indexPrice.Bind(1, one).Bind(2, id).Run();
+  }
+  transaction.Commit();
+  return id;
+}
+
+std::vector<StoredTask> TaskStore::List(std::string_view price) {
+  const char* everyTask =
+      "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
+      "FROM tasks t JOIN members m ON m.id = t.owner_id "
+      "ORDER BY t.created_at DESC, t.id DESC";
+  const char* byPrice =
+      "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
+      "FROM task_prices p JOIN tasks t ON t.id = p.task_id JOIN members m ON m.id = t.owner_id "
+      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC";
+  Statement select(database_, price.empty() ? everyTask : byPrice);
+  if (!price.empty()) select.Bind(1, price);
+  std::vector<StoredTask> tasks;
+  while (select.Step()) tasks.push_back(ReadTask(select));
+  return tasks;
+}
+
+std::optional<StoredTask> TaskStore::Find(std::int64_t id) {
+  Statement select(
+      database_,
+      "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
+      "FROM tasks t JOIN members m ON m.id = t.owner_id WHERE t.id = ?1");
+  select.Bind(1, id);
+  if (!select.Step()) return std::nullopt;
+  return ReadTask(select);
+}
+
+}  // namespace korvana::service

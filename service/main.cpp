@@ -1,0 +1,37 @@
+// korvana-service: the reference service and update server.
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "service/Clock.h"
+#include "service/ServiceHost.h"
+#include "service/ServiceOptions.h"
+#include "service/StopSignal.h"
+
+int main(int argc, char** argv) {
+  using namespace korvana::service;
+  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (commandLine.help) {
+    std::cout << UsageText();
+    return EXIT_SUCCESS;
+  }
+  if (!commandLine.error.empty()) {
+    std::cerr << "korvana-service: " << commandLine.error << "\n(--help tells more)\n";
+    return 2;
+  }
+  StopSignal::Block();
+  try {
+    Clock clock;
+    ServiceHost host(commandLine.options, clock);
+    std::cout << host.ReadyLine() << std::endl;
+    StopSignal::Wait();
+    host.Stop();
+  } catch (const std::exception& failure) {
+    std::cerr << "korvana-service: " << failure.what() << std::endl;
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}

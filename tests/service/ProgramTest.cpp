@@ -1,0 +1,155 @@
+// The korvana-service program itself: its ready line, its command line, clean stops, and the
+// data it keeps from one run to the next.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "net/AnswerReaders.h"
+#include "net/ServiceApi.h"
+#include "tests/service/ServiceProcess.h"
+
+namespace korvana::service::test {
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvana-prog-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    database = (folder / "service.db").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::vector<std::string> FreePorts(std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--api", "127.0.0.1:0", "--update", "127.0.0.1:0"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(database);
+    return arguments;
+  }
+  std::filesystem::path ErrorFile() const { return folder / "stderr.txt"; }
+
+  std::filesystem::path folder;
+  std::string database;
+};
+
+TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
+  std::string token;
+  std::u16string publisherId, taskId;
+  {
+    ServiceProcess service(FreePorts(), ErrorFile());
+    ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
+    const std::string api = service.ApiBase();
+    std::string answer;
+    ASSERT_EQ(Perform(api::SignUp(api, u"13800000001", u"p&ss 中", u"1", u"u"), answer), 200);
+    ASSERT_EQ(Perform(api::SignUp(api, u"13800000002", u"pw", u"2", u"u"), answer), 200);
+    ASSERT_EQ(Perform(api::LogIn(api, u"13800000001", u"p&ss 中"), answer), 200);
+    const auto publisher = ReadLoginAnswer(answer);
+    ASSERT_EQ(Perform(api::LogIn(api, u"13800000002", u"pw"), answer), 200);
+    const auto buyer = ReadLoginAnswer(answer);
+    ASSERT_TRUE(publisher && buyer);
+    token = publisher->token;
+    publisherId = publisher->id;
+    ASSERT_EQ(Perform(api::PublishTask(api, token, u"99,188", u"保存的需求"), answer), 200);
+    ASSERT_EQ(Perform(api::ListTasks(api, u""), answer), 200);
+    taskId = ReadTaskList(answer).value().at(0).id;
+    ASSERT_EQ(Perform(api::SendChat(api, buyer->token, u"在吗", publisherId, taskId), answer), 200);
+    EXPECT_EQ(service.Stop(SIGTERM), 0) << service.ErrorOutput();
+  }
+  ServiceProcess service(FreePorts(), ErrorFile());
+  ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
+  const std::string api = service.ApiBase();
+  std::string answer;
+  EXPECT_EQ(Perform(api::LogIn(api, u"13800000001", u"p&ss 中"), answer), 200);
+  EXPECT_EQ(Perform(api::GetProfile(api, token), answer), 200) << "the old token still works";
+  ASSERT_EQ(Perform(api::ListTasks(api, u"188"), answer), 200);
+  const auto tasks = ReadTaskList(answer);
+  ASSERT_TRUE(tasks && tasks->size() == 1);
+  EXPECT_EQ(tasks->front().note, u"保存的需求");
+  EXPECT_EQ(tasks->front().userId, publisherId);
+  ASSERT_EQ(Perform(api::GetMessages(api, token), answer), 200);
+  const auto messages = ReadChatMessageList(answer);
+  ASSERT_TRUE(messages && messages->size() == 1);
+  EXPECT_EQ(messages->front().content, u"在吗");
+  EXPECT_EQ(service.Stop(SIGINT), 0) << service.ErrorOutput();
+}
+
+TEST_F(ProgramTest, TheReadyLineNamesBothAddresses) {
+  ServiceProcess service(FreePorts({"--demo", "--cheap-password-hashes"}), ErrorFile());
+  ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
+  EXPECT_EQ(service.ReadyLine().rfind("korvana-service api=127.0.0.1:", 0), 0u)
+      << service.ReadyLine();
+  EXPECT_NE(service.ReadyLine().find(" update=127.0.0.1:"), std::string::npos);
+  std::string answer;
+  ASSERT_EQ(Perform(api::GetVersionInfo(service.UpdateBase()), answer), 200);
+  ASSERT_EQ(Perform(api::ListTasks(service.ApiBase(), u""), answer), 200);
+  EXPECT_FALSE(ReadTaskList(answer).value().empty()) << "--demo filled the hall";
+  EXPECT_EQ(service.Stop(SIGTERM), 0);
+}
+
+TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
+  ServiceProcess service(
+      FreePorts({"--fake-time", "2020-01-02 03:04:05", "--cheap-password-hashes"}), ErrorFile());
+  ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
+  const std::string api = service.ApiBase();
+  std::string answer;
+  ASSERT_EQ(Perform(api::SignUp(api, u"13800000001", u"pw", u"1", u"u"), answer), 200);
+  ASSERT_EQ(Perform(api::LogIn(api, u"13800000001", u"pw"), answer), 200);
+  const auto login = ReadLoginAnswer(answer);
+  ASSERT_TRUE(login);
+  ASSERT_EQ(Perform(api::PublishTask(api, login->token, u"1", u"n"), answer), 200);
+  ASSERT_EQ(Perform(api::ListTasks(api, u""), answer), 200);
+  const auto tasks = ReadTaskList(answer);
+  ASSERT_TRUE(tasks && tasks->size() == 1);
+  // The clock runs on from the given time, so only the minutes are certain.
+  EXPECT_EQ(tasks->front().createTime.substr(0, 15), u"2020-01-02 03:0");
+  EXPECT_EQ(service.Stop(SIGTERM), 0);
+}
+
+TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"--threads", "0", database},
+      {"--fake-time", "2024-02-31 10:00:00", database},
+      {"--no-such-option", database},
+      {database, "second.db"},
+      {"--api"},
+  };
+  for (const auto& arguments : wrong) {
+    ServiceProcess service(arguments, ErrorFile());
+    EXPECT_EQ(service.Wait(), 2) << (arguments.empty() ? "" : arguments[0]);
+    EXPECT_NE(service.ErrorOutput().find("--help"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(database)) << "nothing was created";
+}
+
+TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
+  ServiceProcess service({"--help"}, ErrorFile());
+  const std::string help = service.ReadOutput();
+  EXPECT_EQ(service.Wait(), 0);
+  for (const char* mentioned :
+       {"--api", "127.0.0.1:9501", "--update", "127.0.0.1:9500", "--release", "--demo",
+        "--fake-time", "SIGTERM", "demo1234", "13800138001", "does not take chat"}) {
+    EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
+  }
+}
+
+TEST_F(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
+  ServiceProcess first(FreePorts({"--cheap-password-hashes"}), ErrorFile());
+  ASSERT_TRUE(first.WaitUntilReady()) << first.ErrorOutput();
+  const std::string taken = first.ApiBase().substr(std::string("http://").size());
+  const auto secondErrors = folder / "second-stderr.txt";
+  ServiceProcess second({"--api", taken, "--update", "127.0.0.1:0", (folder / "b.db").string()},
+                        secondErrors);
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_NE(second.ErrorOutput().find(taken), std::string::npos) << second.ErrorOutput();
+  EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace korvana::service::test

@@ -1,0 +1,81 @@
+#include "tests/service/RawHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace korvana::service::test {
+
+int RawHttp::Connect(const std::string& hostPort) {
+  const std::size_t colon = hostPort.rfind(':');
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(std::atoi(hostPort.c_str() + colon + 1)));
+  inet_pton(AF_INET, hostPort.substr(0, colon).c_str(), &address.sin_addr);
+  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval limit{20, 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(socket);
+    return -1;
+  }
+  return socket;
+}
+
+void RawHttp::Send(int socket, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+std::string RawHttp::ReadToEnd(int socket, bool* closed) {
+  std::string answer;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      // A reset counts as closing too; only our own receive time limit does not.
+      if (closed) *closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      break;
+    }
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
+std::string RawHttp::ReadUntil(int socket, const std::string& marker) {
+  std::string answer;
+  char c = 0;
+  // One byte at a time, so nothing after the marker is taken from the socket.
+  while (answer.find(marker) == std::string::npos && ::recv(socket, &c, 1, 0) == 1) {
+    answer.push_back(c);
+  }
+  return answer;
+}
+
+void RawHttp::Close(int socket) { ::close(socket); }
+
+std::string RawHttp::Exchange(const std::string& hostPort, const std::string& bytes) {
+  const int socket = Connect(hostPort);
+  if (socket < 0) return {};
+  Send(socket, bytes);
+  std::string answer = ReadToEnd(socket);
+  Close(socket);
+  return answer;
+}
+
+int RawHttp::StatusOf(const std::string& answer) {
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.substr(9, 3).c_str());
+}
+
+}  // namespace korvana::service::test

@@ -1,0 +1,29 @@
+#pragma once
+
+// Bytes over a plain TCP connection, for what the client's HTTP calls never send: chunked
+// bodies, oversized headers, broken request lines, idle connections.
+
+#include <string>
+
+namespace korvana::service::test {
+
+class RawHttp {
+ public:
+  // Connects to "127.0.0.1:PORT"; -1 when that fails.
+  static int Connect(const std::string& hostPort);
+  // Sends everything it can (stops quietly when the server has closed).
+  static void Send(int socket, const std::string& bytes);
+  // Everything the server sends until it closes the connection (or 20 s pass); closed tells
+  // which of the two ended it.
+  static std::string ReadToEnd(int socket, bool* closed = nullptr);
+  // Reads until the marker has arrived (or the connection ends); returns what was read.
+  static std::string ReadUntil(int socket, const std::string& marker);
+  static void Close(int socket);
+
+  // Connect, send, read to the end, close.
+  static std::string Exchange(const std::string& hostPort, const std::string& bytes);
+  // The status code of an HTTP/1.1 answer's first line; 0 when there is none.
+  static int StatusOf(const std::string& answer);
+};
+
+}  // namespace korvana::service::test

@@ -1,0 +1,212 @@
+// Whatever arrives, the service answers with a 4xx (or drops the connection) and keeps going.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "net/AnswerReaders.h"
+#include "net/Http.h"
+#include "service/Database.h"
+#include "service/Schema.h"
+#include "tests/service/RawHttp.h"
+#include "tests/service/ServiceFixture.h"
+
+namespace korvana::service::test {
+namespace {
+
+class RobustnessTest : public ServiceFixture {
+ protected:
+  // The service still answers an ordinary request.
+  void ExpectAlive() {
+    std::string answer;
+    EXPECT_EQ(HttpGet(api + "/tasks?price=", answer), 200);
+  }
+  std::string Post(const std::string& path, const std::string& headers, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" + headers + "\r\n" +
+           body;
+  }
+  static std::string Chunked(std::size_t chunks, std::size_t chunkSize) {
+    std::string body;
+    char header[32];
+    for (std::size_t i = 0; i < chunks; ++i) {
+      std::snprintf(header, sizeof header, "%zx\r\n", chunkSize);
+      body += header;
+      body += std::string(chunkSize, 'a');
+      body += "\r\n";
+    }
+    return body + "0\r\n\r\n";
+  }
+};
+
+TEST_F(RobustnessTest, UnknownPathsAre404AndWrongMethods405) {
+  StartService();
+  std::string answer;
+  EXPECT_EQ(HttpGet(api + "/", answer), 404);
+  EXPECT_EQ(HttpGet(api + "/users", answer), 404);
+  EXPECT_EQ(HttpGet(api + "/TASKS?price=", answer), 404);
+  EXPECT_EQ(HttpGet(api + "/version.xml", answer), 404) << "the API is not the update server";
+  EXPECT_EQ(HttpPost(api + "/tasks", ""), 405);
+  EXPECT_EQ(HttpGet(api + "/chat", answer), 405);
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
+                apiHostPort, "DELETE /task?id=1 HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n")),
+            405);
+  ExpectAlive();
+}
+
+TEST_F(RobustnessTest, MalformedParametersAre400) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const std::string publish = api + "/task?token=" + member.token;
+  std::string answer;
+  EXPECT_EQ(HttpGet(api + "/tasks?price=%zz", answer), 400);
+  EXPECT_EQ(HttpGet(api + "/tasks?price=%4", answer), 400);
+  EXPECT_EQ(HttpGet(api + "/user?id=99999999999999999999", answer), 400);
+  EXPECT_EQ(HttpGet(api + "/user", answer), 400);
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a lone percent sign", "price=1&note=50%"},
+      {"bytes that are not UTF-8", "price=1&note=%ff%fe"},
+      {"a zero byte", "price=1&note=a%00b"},
+      {"a control character", "price=1&note=a%01b"},
+      {"an overlong encoding", "price=1&note=%c0%af"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HttpPost(publish, c.body), 400) << c.what;
+  const auto tasks = ReadTaskList([&] {
+    EXPECT_EQ(HttpGet(api + "/tasks?price=", answer), 200);
+    return answer;
+  }());
+  ASSERT_TRUE(tasks);
+  EXPECT_TRUE(tasks->empty()) << "nothing malformed was stored";
+}
+
+TEST_F(RobustnessTest, BrokenRequestsGet4xxAnswers) {
+  StartService();
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, "HELLO\r\n\r\n")), 400);
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
+                apiHostPort, "GET /tasks HTTP/1.1\r\nHost: t\r\nBad Header\r\n\r\n")),
+            400);
+  const std::string hugeHeader = "X-Filler: " + std::string(64 * 1024, 'x') + "\r\n";
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
+                apiHostPort, "GET /tasks HTTP/1.1\r\nHost: t\r\n" + hugeHeader + "\r\n")),
+            431);
+  ExpectAlive();
+}
+
+TEST_F(RobustnessTest, BodiesOverTheLimitAre413AlsoWhenChunked) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const std::string path = "/task?token=" + member.token;
+  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+  // Announced too long: refused before a byte of the body is read.
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
+                apiHostPort, Post(path, form + "Content-Length: 2000000\r\n", ""))),
+            413);
+  // Chunked, so the length is only known while reading: 1.25 MiB in 4 KiB chunks.
+  EXPECT_EQ(
+      RawHttp::StatusOf(RawHttp::Exchange(
+          apiHostPort, Post(path, form + "Transfer-Encoding: chunked\r\n", Chunked(320, 4096)))),
+      413);
+  // A chunked body within the limit is read and stored like any other.
+  std::string chunked = "6\r\nprice=\r\n";
+  chunked += "e\r\n7&note=chunked\r\n0\r\n\r\n";
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
+                apiHostPort, Post(path, form + "Transfer-Encoding: chunked\r\n", chunked))),
+            200);
+  std::string answer;
+  ASSERT_EQ(HttpGet(api + "/tasks?price=7", answer), 200);
+  const auto tasks = ReadTaskList(answer);
+  ASSERT_TRUE(tasks && tasks->size() == 1);
+  EXPECT_EQ(tasks->front().note, u"chunked");
+}
+
+// HTTP clients may hold a large body back until the server agrees to take it.
+TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const std::string body = "price=8&note=" + std::string(200000, 'x');
+  const int socket = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(socket, 0);
+  RawHttp::Send(
+      socket,
+      Post("/task?token=" + member.token,
+           "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n", ""));
+  EXPECT_EQ(RawHttp::ReadUntil(socket, "\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+  RawHttp::Send(socket, body);
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(socket)), 200);
+  RawHttp::Close(socket);
+  std::string answer;
+  ASSERT_EQ(HttpGet(api + "/tasks?price=8", answer), 200);
+  const auto tasks = ReadTaskList(answer);
+  ASSERT_TRUE(tasks && tasks->size() == 1);
+  EXPECT_EQ(tasks->front().note.size(), 200000u);
+}
+
+TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const std::string note(2u << 20, 'n');
+  const int status = HttpPost(api + "/task?token=" + member.token, "price=1&note=" + note);
+  EXPECT_TRUE(status == 413 || status == 0) << status;
+  ExpectAlive();
+}
+
+TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
+  limits.readTimeout = std::chrono::milliseconds(200);
+  StartService();
+  const int socket = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(socket, 0);
+  RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
+  bool closedByService = false;
+  EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
+  EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
+  RawHttp::Close(socket);
+  ExpectAlive();
+}
+
+TEST_F(RobustnessTest, ConnectionsBeyondTheLimitAreClosedUntilOthersEnd) {
+  limits.maxConnections = 2;
+  StartService();
+  const int first = RawHttp::Connect(apiHostPort);
+  const int second = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(RawHttp::Exchange(apiHostPort, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n\r\n"), "");
+  RawHttp::Close(first);
+  RawHttp::Close(second);
+  // The slots come free once the service has seen the two connections close.
+  std::string answer;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+    status = HttpGet(api + "/tasks?price=", answer);
+    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(RobustnessTest, ADatabaseFromANewerServiceIsLeftAlone) {
+  {
+    Database database((folder / "service.db").string());
+    Schema::Migrate(database);
+    database.Execute("PRAGMA user_version=99");
+  }
+  EXPECT_THROW(StartService(), std::runtime_error);
+  Database database((folder / "service.db").string());
+  EXPECT_EQ(Schema::VersionOf(database), 99);
+}
+
+TEST_F(RobustnessTest, AFileThatIsNoDatabaseStopsTheStart) {
+  {
+    std::ofstream file(folder / "service.db", std::ios::binary);
+    file << std::string(4096, 'x');
+  }
+  EXPECT_THROW(StartService(), std::exception);
+}
+
+}  // namespace
+}  // namespace korvana::service::test

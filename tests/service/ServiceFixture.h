@@ -1,0 +1,64 @@
+#pragma once
+
+// A korvana-service running inside the test process on 127.0.0.1 with free ports, a fresh
+// database in a temporary folder and a clock the test controls. Tests talk to it only through
+// the client's request formers, HttpGet/HttpPost and answer readers.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "net/ServiceApi.h"
+#include "service/Clock.h"
+#include "service/ServiceHost.h"
+
+namespace korvana::service::test {
+
+struct TestMember {
+  std::u16string account;
+  std::u16string password;
+  std::string token;
+  std::u16string id;
+};
+
+class ServiceFixture : public ::testing::Test {
+ protected:
+  // 2024-05-20 12:00:00 local time: the clock stands here unless a test moves it.
+  static std::time_t Noon();
+
+  void SetUp() override;
+  void TearDown() override;
+
+  void StartService(bool demo = false);
+  void StopService();
+
+  // The status of the request; the answer is left in `answer` for a GET.
+  int Call(const Request& request, std::string& answer);
+  int Status(const Request& request);
+  // The answer of a request that must succeed.
+  std::string Answer(const Request& request);
+
+  // Signs up and logs in.
+  TestMember NewMember(const std::u16string& account, const std::u16string& password = u"secret",
+                       const std::u16string& qq = u"123456",
+                       const std::u16string& shopUrl = u"https://shop.example.com");
+  // Publishes and returns the id of the new task (the newest in the hall).
+  std::u16string Publish(const TestMember& owner, const std::u16string& price,
+                         const std::u16string& note);
+
+  std::filesystem::path folder;
+  std::filesystem::path releaseFolder;  // given to the service when not empty
+  ServerLimits limits;
+  Clock clock;
+  std::string api;  // "http://127.0.0.1:PORT"
+  std::string update;
+  std::string apiHostPort;  // "127.0.0.1:PORT"
+
+ private:
+  std::unique_ptr<ServiceHost> host_;
+};
+
+}  // namespace korvana::service::test

@@ -1,0 +1,130 @@
+// The task hall's requests: publish, list with the price filter, one task.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "net/AnswerReaders.h"
+#include "net/TextHelpers.h"
+#include "tests/service/ServiceFixture.h"
+
+namespace korvana::service::test {
+namespace {
+
+class TaskTest : public ServiceFixture {
+ protected:
+  std::vector<TaskRecord> Hall(const std::u16string& price) {
+    return ReadTaskList(Answer(api::ListTasks(api, price))).value_or(std::vector<TaskRecord>{});
+  }
+  std::vector<std::u16string> HallNotes(const std::u16string& price) {
+    std::vector<std::u16string> notes;
+    for (const TaskRecord& task : Hall(price)) notes.push_back(task.note);
+    return notes;
+  }
+};
+
+TEST_F(TaskTest, PublishNeedsATokenAndBothValues) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  EXPECT_EQ(Status(api::PublishTask(api, "", u"99", u"note")), 403);
+  EXPECT_EQ(Status(api::PublishTask(api, std::string(64, '0'), u"99", u"note")), 403);
+  EXPECT_EQ(Status(api::PublishTask(api, member.token, u"", u"note")), 400);
+  EXPECT_EQ(Status(api::PublishTask(api, member.token, u"99", u"")), 400);
+  EXPECT_TRUE(Hall(u"").empty());
+  EXPECT_EQ(Status(api::PublishTask(api, member.token, u"99", u"note")), 200);
+  EXPECT_EQ(Hall(u"").size(), 1u);
+}
+
+TEST_F(TaskTest, TheHallListsEveryFieldNewestFirst) {
+  StartService();
+  const TestMember owner = NewMember(u"13800000001", u"pw", u"555666");
+  const std::u16string older = Publish(owner, u"99,188,208", u"older task");
+  clock.Freeze(Noon() + 3600);
+  const std::u16string newer = Publish(owner, u"50", u"newer task");
+  const std::vector<TaskRecord> tasks = Hall(u"");
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0].id, newer);
+  EXPECT_EQ(tasks[1].id, older);
+  const TaskRecord& task = tasks[1];
+  EXPECT_EQ(task.createTime, FormatTimestamp(Noon()));
+  EXPECT_EQ(task.note, u"older task");
+  EXPECT_EQ(task.price, u"99,188,208");
+  EXPECT_EQ(task.ownerUsername, u"13800000001");
+  EXPECT_EQ(task.userId, owner.id);
+  EXPECT_EQ(task.ownerQq, u"555666");
+  EXPECT_EQ(tasks[0].createTime, FormatTimestamp(Noon() + 3600));
+}
+
+TEST_F(TaskTest, ThePriceFilterMatchesOneWholePriceOfTheList) {
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  Publish(owner, u"99,188,208", u"A");
+  Publish(owner, u"9", u"B");
+  Publish(owner, u"1880", u"C");
+  Publish(owner, u"99", u"D");
+  Publish(owner, u"20, 30，40", u"E");  // spaces and a full-width comma, as members type
+  struct Case {
+    std::u16string filter;
+    std::vector<std::u16string> notes;
+  };
+  const Case cases[] = {
+      {u"", {u"E", u"D", u"C", u"B", u"A"}},
+      {u"99", {u"D", u"A"}},
+      {u"188", {u"A"}},
+      {u"208", {u"A"}},
+      {u"9", {u"B"}},
+      {u"1880", {u"C"}},
+      {u"30", {u"E"}},
+      {u"40", {u"E"}},
+      {u"5", {}},
+      {u"99,188", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HallNotes(c.filter), c.notes) << "filter " << WideToUtf8(c.filter);
+  }
+}
+
+TEST_F(TaskTest, AnEmptyHallIsARootWithoutChildren) {
+  StartService();
+  const auto tasks = ReadTaskList(Answer(api::ListTasks(api, u"")));
+  ASSERT_TRUE(tasks);
+  EXPECT_TRUE(tasks->empty());
+}
+
+TEST_F(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  const std::u16string id = Publish(owner, u"99", u"需要帮忙拍下商品");
+  const auto task = ReadTask(Answer(api::GetTask(api, id)));
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->note, u"需要帮忙拍下商品");
+  EXPECT_EQ(task->id, id);
+  EXPECT_EQ(Status(api::GetTask(api, u"424242")), 404);
+  EXPECT_EQ(Status(api::GetTask(api, u"1x")), 400);
+}
+
+TEST_F(TaskTest, ADemoPublisherWithoutChatShowsUserIdZero) {
+  StartService(/*demo=*/true);
+  const std::vector<TaskRecord> tasks = Hall(u"");
+  ASSERT_GE(tasks.size(), 5u);
+  int withoutChat = 0;
+  for (const TaskRecord& task : tasks) {
+    EXPECT_EQ(task.ownerUsername.size(), 11u);
+    EXPECT_FALSE(task.ownerQq.empty());
+    if (task.userId == u"0") {
+      ++withoutChat;
+      EXPECT_EQ(task.ownerUsername, u"15800001111");
+    } else {
+      const auto owner = ReadMember(Answer(api::GetUser(api, task.userId)));
+      ASSERT_TRUE(owner);
+      EXPECT_EQ(owner->username, task.ownerUsername);
+    }
+  }
+  EXPECT_EQ(withoutChat, 1);
+  EXPECT_FALSE(HallNotes(u"99").empty());
+  // The demo members log in with the documented password.
+  EXPECT_EQ(Status(api::LogIn(api, u"15800001111", u"demo1234")), 200);
+}
+
+}  // namespace
+}  // namespace korvana::service::test
