@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <atomic>
 
 #include "platform/ui/qt/EventRouter.h"
@@ -32,5 +34,13 @@ void Application::ApplySkin() { detail::Skin::Apply(); }
 bool Application::SkinApplied() { return detail::Skin::Applied(); }
 
 bool Application::IsUiThread() { return detail::OnUiThread(); }
+
+void Application::RegisterForRestart() {
+  auto* app = qGuiApp;
+  if (app == nullptr) return;
+  QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager& manager) {
+    manager.setRestartHint(QSessionManager::RestartIfRunning);
+  });
+}
 
 }  // namespace ui

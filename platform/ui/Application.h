@@ -31,6 +31,10 @@ class Application {
 
   static bool IsUiThread();
 
+  // Asks the desktop session to start the program again after a log-out or a crash-free
+  // session restore, as long as it was running when the session ended.
+  static void RegisterForRestart();
+
  private:
   std::unique_ptr<detail::EventRouter> router_;
 };

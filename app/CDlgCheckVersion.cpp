@@ -1,0 +1,124 @@
+#include "app/CDlgCheckVersion.h"
+
+#include <mutex>
+#include <utility>
+
+#include "app/AppSettings.h"
+#include "net/AnswerReaders.h"
+#include "net/Messages.h"
+#include "net/ServiceApi.h"
+#include "net/TextHelpers.h"
+#include "platform/sys/FileVersion.h"
+#include "platform/sys/OwnProgram.h"
+#include "platform/sys/ProgramStart.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Worker.h"
+#include "res/CDlgCheckVersionTemplate.h"
+
+namespace korvana {
+
+// The worker posts its results through this, never through a bare pointer: the dialog object
+// may be destroyed before the worker's last post (the first result, Enter or Esc end its run
+// early), and then the post goes nowhere.
+class CDlgCheckVersion::Mailbox {
+ public:
+  explicit Mailbox(CDlgCheckVersion* dialog) : dialog_(dialog) {}
+
+  void Post(ui::LParam result) {
+    std::lock_guard guard(lock_);
+    if (dialog_ != nullptr) dialog_->Post(UM_VERSION_CHECKED, 0, result);
+  }
+
+  void Close() {
+    std::lock_guard guard(lock_);
+    dialog_ = nullptr;
+  }
+
+ private:
+  std::mutex lock_;
+  CDlgCheckVersion* dialog_;
+};
+
+namespace {
+
+constexpr std::u16string_view kUpdaterFileName = u"korvana-updater";
+
+std::filesystem::path& UpdaterPathOverride() {
+  static std::filesystem::path path;
+  return path;
+}
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+// Whole texts, letter case ignored: "1.0.0.05" and "1.0.0.5\n" are other versions.
+bool SameVersion(std::u16string_view local, std::u16string_view published) {
+  if (local.size() != published.size()) return false;
+  for (std::size_t i = 0; i < local.size(); ++i) {
+    if (Lower(local[i]) != Lower(published[i])) return false;
+  }
+  return true;
+}
+
+std::u16string LocalVersion() { return Utf8ToWide(sys::FormatFileVersion(sys::OwnFileVersion())); }
+
+}  // namespace
+
+void CDlgCheckVersion::CheckVersion(const std::shared_ptr<Mailbox>& mailbox,
+                                    const std::string& updateBase) {
+  std::u16string local = LocalVersion();
+  std::string answer;
+  int status = Perform(api::GetVersionInfo(updateBase), answer);
+  if (status == 200) {
+    std::u16string published = ReadRootText(answer).value_or(u"");
+    if (!SameVersion(local, published)) mailbox->Post(CDlgCheckVersion::kVersionDiffers);
+  } else {
+    ui::ShowMessageBox(u"访问更新服务器失败，请稍后重试。");
+    mailbox->Post(CDlgCheckVersion::kUpdateServerDown);
+  }
+  mailbox->Post(CDlgCheckVersion::kVersionEqual);
+}
+
+CDlgCheckVersion::CDlgCheckVersion()
+    : ui::Window(kCDlgCheckVersionTemplate), mailbox_(std::make_shared<Mailbox>(this)) {
+  OnMessage(UM_VERSION_CHECKED,
+            [this](ui::WParam, ui::LParam result) { return OnVersionChecked(result); });
+}
+
+CDlgCheckVersion::~CDlgCheckVersion() { mailbox_->Close(); }
+
+std::filesystem::path CDlgCheckVersion::UpdaterPath() {
+  if (!UpdaterPathOverride().empty()) return UpdaterPathOverride();
+  return sys::OwnProgramFolder() / kUpdaterFileName;
+}
+
+void CDlgCheckVersion::SetUpdaterPathForTests(std::filesystem::path path) {
+  UpdaterPathOverride() = std::move(path);
+}
+
+void CDlgCheckVersion::OnInitDialog() {
+  ui::StartWorker([mailbox = mailbox_, updateBase = Settings().updateBaseUrl] {
+    CheckVersion(mailbox, updateBase);
+  });
+}
+
+// The worker always posts the "equal" result last, after a "differs" or "server down" it may
+// have posted. The first of those two decides; the trailing "equal" must not turn a demanded
+// update into a start of the main window, even while the question box is still open.
+ui::LResult CDlgCheckVersion::OnVersionChecked(ui::LParam result) {
+  if (settled_) return 0;
+  settled_ = true;
+  if (result == kVersionDiffers) OfferUpdate();
+  EndDialog(static_cast<int>(result));
+  return 0;
+}
+
+void CDlgCheckVersion::OfferUpdate() {
+  int answer = ui::ShowMessageBox(u"检测到新版本，软件必须更新才能继续使用，点击确定继续。",
+                                  u"自动更新", ui::MessageBoxButtons::OkCancel);
+  if (answer != ui::kOk) return;
+  if (!sys::StartProgram(UpdaterPath())) {
+    ui::ShowMessageBox(u"启动自动更新程序失败，请尝试手动更新。");
+  }
+}
+
+}  // namespace korvana

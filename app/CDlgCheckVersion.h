@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Window.h"
+
+namespace korvana {
+
+// The version check run before the main window: compares the program's own file version with
+// the version the update server publishes. Its end code decides the start-up:
+//   kVersionEqual     the main window opens
+//   kVersionDiffers   the member was asked and the updater started or not; the program ends
+//   kUpdateServerDown the update server did not answer with 200; the program ends
+class CDlgCheckVersion : public ui::Window {
+ public:
+  static constexpr int kVersionEqual = 0;
+  static constexpr int kVersionDiffers = 1;
+  static constexpr int kUpdateServerDown = 2;
+
+  CDlgCheckVersion();
+  ~CDlgCheckVersion() override;
+
+  // The updater lives beside the running program; tests point elsewhere (empty: back beside).
+  static std::filesystem::path UpdaterPath();
+  static void SetUpdaterPathForTests(std::filesystem::path path);
+
+ protected:
+  void OnInitDialog() override;
+
+ private:
+  class Mailbox;
+
+  // The check worker: the only part that waits on the network.
+  static void CheckVersion(const std::shared_ptr<Mailbox>& mailbox, const std::string& updateBase);
+  ui::LResult OnVersionChecked(ui::LParam result);
+  void OfferUpdate();
+
+  std::shared_ptr<Mailbox> mailbox_;
+  bool settled_ = false;
+};
+
+}  // namespace korvana

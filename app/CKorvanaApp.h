@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+namespace korvana {
+
+class CDlgCheckVersion;
+class CKorvanaDlg;
+
+// The client's start-up: data folder, version check (in the plain system look), then the skin
+// and the main window. When InitInstance returns the program is to end at once: workers are
+// never joined, and the windows they may still reach are deliberately never destroyed.
+class CKorvanaApp {
+ public:
+  // Prepares the data folder and keeps it in the Session; a failure to create it is left for
+  // its later users to meet.
+  CKorvanaApp();
+  ~CKorvanaApp();
+  CKorvanaApp(const CKorvanaApp&) = delete;
+  CKorvanaApp& operator=(const CKorvanaApp&) = delete;
+
+  // Returns the version check's end code; 0 also means the main window ran and was closed.
+  int InitInstance();
+
+  // See CKorvanaDlg::ReportWhenHallReady.
+  void SetReportWhenReady(bool report) { reportWhenReady_ = report; }
+
+  // Null until the version check has let the start-up go on.
+  CKorvanaDlg* MainDialog() const { return mainWindow_.get(); }
+
+ private:
+  std::unique_ptr<CDlgCheckVersion> versionCheck_;
+  std::unique_ptr<CKorvanaDlg> mainWindow_;
+  bool reportWhenReady_ = false;
+};
+
+}  // namespace korvana

@@ -1,0 +1,90 @@
+#include "app/CKorvanaDlg.h"
+
+#include <cstdio>
+
+#include "platform/ui/Painter.h"
+#include "platform/ui/grid/ReportGrid.h"
+#include "res/CKorvanaDlgTemplate.h"
+
+namespace korvana {
+namespace {
+
+struct NavigationPicture {
+  int button;
+  const char* resource;
+  int width;
+  int height;
+};
+
+// In the order the buttons are set up.
+constexpr NavigationPicture kPictures[] = {
+    {CKorvanaDlg::kTaskHallButton, ":/pictures/132.png", 50, 49},
+    {CKorvanaDlg::kPublishButton, ":/pictures/139.png", 50, 50},
+    {CKorvanaDlg::kTaskManagementButton, ":/pictures/140.png", 60, 60},
+    {CKorvanaDlg::kPersonalCentreButton, ":/pictures/141.png", 50, 50},
+    {CKorvanaDlg::kLoginButton, ":/pictures/142.png", 50, 52},
+};
+
+constexpr int kReadyTimer = 1;
+constexpr int kReadyCheckMs = 200;
+
+constexpr int kStripRight = 107;  // exclusive
+constexpr int kSeparatorLeft = 105;
+
+}  // namespace
+
+CKorvanaDlg::CKorvanaDlg() : ui::Window(kCKorvanaDlgTemplate) {
+  RegisterNavigation();
+  RegisterPolling();
+}
+
+void CKorvanaDlg::OnInitDialog() {
+  StoreOnlineCountAnswer("0");
+  SetIcon(":/icon/korvana.ico");
+  SetUpButtons();
+  CreatePages();
+  room_.Show();
+  StartOnlinePoller();
+  if (reportWhenReady_) SetTimer(kReadyTimer, kReadyCheckMs);
+}
+
+void CKorvanaDlg::SetUpButtons() {
+  for (const NavigationPicture& picture : kPictures) {
+    SetPicture(picture.button, picture.resource, picture.width, picture.height);
+    if (picture.button == kTaskHallButton) SetChecked(kTaskHallButton, true);
+  }
+}
+
+// Created once; from now on they are only shown and hidden.
+void CKorvanaDlg::CreatePages() {
+  login_.CreateModeless(this);
+  // Not owned by the main window, so that it never blocks it.
+  loading_.CreateModeless(nullptr);
+  ui::Window* pages[] = {&room_, &taskEdit_, &taskList_, &user_};
+  for (ui::Window* page : pages) page->CreateChild(this);
+  ui::Rect client = ClientRect();
+  ui::Rect pageArea{kPageAreaLeft, 0, client.width - kPageAreaLeft, client.height};
+  for (ui::Window* page : pages) {
+    page->Move(pageArea);
+    page->Invalidate();
+  }
+}
+
+void CKorvanaDlg::OnPaint(ui::Painter& painter) {
+  ui::Rect client = ClientRect();
+  painter.FillRect({0, 0, kStripRight, client.height}, 191, 223, 223);
+  painter.FillRect({kSeparatorLeft, 0, kStripRight - kSeparatorLeft, client.height}, 207, 207, 207);
+}
+
+void CKorvanaDlg::ReportWhenHallReady() { reportWhenReady_ = true; }
+
+void CKorvanaDlg::OnTimer(int id) {
+  if (id != kReadyTimer) return;
+  int rows = room_.Grid(CDlgRoom::kGrid).RowCount();
+  if (rows == 0 || loading_.IsVisible()) return;
+  KillTimer(kReadyTimer);
+  std::printf("korvana: task hall shows %d tasks\n", rows);
+  std::fflush(stdout);
+}
+
+}  // namespace korvana

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "account/CDlgLogin.h"
+#include "account/CDlgUser.h"
+#include "app/CDlgLoading.h"
+#include "platform/ui/Window.h"
+#include "tasks/CDlgRoom.h"
+#include "tasks/CDlgTaskEdit.h"
+#include "tasks/CDlgTaskList.h"
+
+namespace korvana {
+
+// The main window: the navigation strip with five picture buttons on the left, one of four pages
+// to its right. It owns the pages, the login window and the wait dialog, and receives the
+// messages that concern the whole program (login gate, wait dialog, online count).
+//
+// Sources by concern: CKorvanaDlg.cpp (set-up and painting), CKorvanaDlgNavigation.cpp (buttons,
+// login gate, wait dialog), CKorvanaDlgPolling.cpp (online count and title).
+class CKorvanaDlg : public ui::Window {
+ public:
+  // Navigation buttons.
+  static constexpr int kTaskHallButton = 1000;
+  static constexpr int kPublishButton = 1001;
+  static constexpr int kTaskManagementButton = 1002;
+  static constexpr int kPersonalCentreButton = 1003;
+  static constexpr int kLoginButton = 1016;
+  // Where the pages start, right of the strip.
+  static constexpr int kPageAreaLeft = 110;
+
+  CKorvanaDlg();
+
+  CDlgRoom& Room() { return room_; }
+  CDlgTaskEdit& TaskEdit() { return taskEdit_; }
+  CDlgTaskList& TaskList() { return taskList_; }
+  CDlgUser& User() { return user_; }
+  CDlgLogin& Login() { return login_; }
+  CDlgLoading& Loading() { return loading_; }
+
+  // For the run script without a display: once the hall shows its first tasks, print one line
+  // on standard output ("korvana: task hall shows N tasks").
+  void ReportWhenHallReady();
+
+  // The online poller hands over every answer it got, whatever its status.
+  void StoreOnlineCountAnswer(std::string answer);
+
+ protected:
+  void OnInitDialog() override;
+  void OnPaint(ui::Painter& painter) override;
+  void OnTimer(int id) override;
+  // Enter must not end the program (a page's edit may hold unsent text); Esc and the close
+  // box still do.
+  void OnOk() override {}
+
+ private:
+  // CKorvanaDlg.cpp
+  void SetUpButtons();
+  void CreatePages();
+
+  // CKorvanaDlgNavigation.cpp
+  void RegisterNavigation();
+  void HidePages();
+  void ShowTaskHall();
+  void ShowPublishPage();
+  void ShowTaskManagement();
+  void ShowPersonalCentre();
+  void ShowLoginWindow();
+  ui::LResult OnNeedLogin();
+  ui::LResult OnLoggedIn();
+  ui::LResult OnShowWait();
+  ui::LResult OnHideWait();
+
+  // CKorvanaDlgPolling.cpp
+  void RegisterPolling();
+  void StartOnlinePoller();
+  ui::LResult OnOnlineCountReady();
+
+  CDlgRoom room_;
+  CDlgTaskEdit taskEdit_;
+  CDlgTaskList taskList_;
+  CDlgUser user_;
+  CDlgLogin login_;
+  CDlgLoading loading_;
+
+  // Written by the online poller, read by the title handler, which the login worker may send
+  // while the poller is in the middle of a request.
+  std::mutex onlineCountLock_;
+  std::string onlineCountAnswer_;
+
+  bool reportWhenReady_ = false;
+};
+
+}  // namespace korvana

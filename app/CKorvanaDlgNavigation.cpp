@@ -1,0 +1,105 @@
+#include "app/CKorvanaDlg.h"
+#include "app/Session.h"
+#include "net/Messages.h"
+#include "platform/ui/MessageBox.h"
+
+namespace korvana {
+namespace {
+
+// The publish page's publisher field.
+constexpr int kPublisherField = 1007;
+
+}  // namespace
+
+void CKorvanaDlg::RegisterNavigation() {
+  OnCommand(kTaskHallButton, [this] { ShowTaskHall(); });
+  OnCommand(kPublishButton, [this] { ShowPublishPage(); });
+  OnCommand(kTaskManagementButton, [this] { ShowTaskManagement(); });
+  OnCommand(kPersonalCentreButton, [this] { ShowPersonalCentre(); });
+  OnCommand(kLoginButton, [this] { ShowLoginWindow(); });
+  OnMessage(UM_NEED_LOGIN, [this](ui::WParam, ui::LParam) { return OnNeedLogin(); });
+  OnMessage(UM_LOGGED_IN, [this](ui::WParam, ui::LParam) { return OnLoggedIn(); });
+  OnMessage(UM_SHOW_WAIT, [this](ui::WParam, ui::LParam) { return OnShowWait(); });
+  OnMessage(UM_HIDE_WAIT, [this](ui::WParam, ui::LParam) { return OnHideWait(); });
+}
+
+// The login button is never drawn pressed, so it is not among these.
+void CKorvanaDlg::HidePages() {
+  room_.Hide();
+  taskEdit_.Hide();
+  taskList_.Hide();
+  user_.Hide();
+  for (int button :
+       {kTaskHallButton, kPublishButton, kTaskManagementButton, kPersonalCentreButton}) {
+    SetChecked(button, false);
+  }
+}
+
+// Also when the hall is shown already: the button doubles as a reload.
+void CKorvanaDlg::ShowTaskHall() {
+  HidePages();
+  room_.Show();
+  room_.Send(UM_REFRESH);
+  SetChecked(kTaskHallButton, true);
+}
+
+void CKorvanaDlg::ShowPublishPage() {
+  HidePages();
+  taskEdit_.Show();
+  SetChecked(kPublishButton, true);
+}
+
+void CKorvanaDlg::ShowTaskManagement() {
+  if (Session::Instance().Token().empty()) {
+    Send(UM_NEED_LOGIN);
+    return;
+  }
+  HidePages();
+  taskList_.Show();
+  SetChecked(kTaskManagementButton, true);
+  taskList_.Send(UM_REFRESH);
+}
+
+void CKorvanaDlg::ShowPersonalCentre() {
+  if (Session::Instance().Token().empty()) {
+    Send(UM_NEED_LOGIN);
+    return;
+  }
+  HidePages();
+  user_.Show();
+  SetChecked(kPersonalCentreButton, true);
+}
+
+void CKorvanaDlg::ShowLoginWindow() {
+  login_.Show();
+  login_.CenterOver(*this);
+}
+
+// The page shown so far stays shown; the member logs in over it.
+ui::LResult CKorvanaDlg::OnNeedLogin() {
+  ui::ShowMessageBox(u"权限不足，请先登录再进行该操作。");
+  ShowLoginWindow();
+  return 0;
+}
+
+// There is no logout: the login button stays disabled for the rest of the run.
+ui::LResult CKorvanaDlg::OnLoggedIn() {
+  taskEdit_.SetText(kPublisherField, Session::Instance().UserName());
+  login_.Hide();
+  Enable(kLoginButton, false);
+  return 0;
+}
+
+ui::LResult CKorvanaDlg::OnShowWait() {
+  loading_.Show();
+  loading_.CenterOver(*this);
+  return 0;
+}
+
+// Not counted: the first hide ends the wait, whatever else still runs.
+ui::LResult CKorvanaDlg::OnHideWait() {
+  loading_.Hide();
+  return 0;
+}
+
+}  // namespace korvana

@@ -1,0 +1,55 @@
+// korvana: the client program.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/AppSettings.h"
+#include "app/CKorvanaApp.h"
+#include "net/Http.h"
+#include "platform/sys/FileVersion.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+bool HasOption(int argc, char** argv, const char* option, const char* shortForm = nullptr) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], option) == 0) return true;
+    if (shortForm != nullptr && std::strcmp(argv[i], shortForm) == 0) return true;
+  }
+  return false;
+}
+
+constexpr const char* kProgramOptions =
+    "\nOther options:\n"
+    "  --version           print the program's file version and end\n"
+    "  --print-when-ready  print \"korvana: task hall shows N tasks\" once the task hall\n"
+    "                      has loaded (for scripts that run the client without a display)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (HasOption(argc, argv, "--help", "-h")) {
+    std::fputs(korvana::SettingsHelp().c_str(), stdout);
+    std::fputs(kProgramOptions, stdout);
+    return 0;
+  }
+  if (HasOption(argc, argv, "--version")) {
+    std::printf("korvana %s\n", sys::FormatFileVersion(sys::OwnFileVersion()).c_str());
+    return 0;
+  }
+  // A server that closes early must fail a request, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  korvana::HttpGlobalInit();
+  ui::Application application(argc, argv);
+  korvana::LoadSettings(argc, argv);
+
+  korvana::CKorvanaApp app;
+  app.SetReportWhenReady(HasOption(argc, argv, "--print-when-ready"));
+  app.InitInstance();
+  // Workers and pollers may still be running and reach the windows: end now, without joining
+  // them and without destroying anything they might touch.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

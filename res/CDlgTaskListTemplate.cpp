@@ -1,0 +1,21 @@
+#include "res/CDlgTaskListTemplate.h"
+
+namespace korvana {
+namespace {
+
+using ui::ControlKind;
+namespace cs = ui::cs;
+
+constexpr ui::ControlTemplate kControls[] = {
+    {1013, ControlKind::TabBar, 7, 7, 479, 13, u"", cs::Visible},
+    {1006, ControlKind::ReportGrid, 7, 22, 404, 191, u"",
+     cs::Visible | cs::TabStop | cs::StaticEdge},
+};
+
+}  // namespace
+
+const ui::DialogTemplate kCDlgTaskListTemplate = {
+    109, u"", 493, 271, ui::ds::Child, kControls,
+};
+
+}  // namespace korvana

@@ -1,0 +1,12 @@
+#include "tasks/CDlgTaskEdit.h"
+
+#include "res/CDlgTaskEditTemplate.h"
+
+namespace korvana {
+
+CDlgTaskEdit::CDlgTaskEdit() : ui::Window(kCDlgTaskEditTemplate) {}
+
+// The main window writes the member's name here once the login succeeds.
+void CDlgTaskEdit::OnInitDialog() { SetText(kPublisherField, u"你还未登录."); }
+
+}  // namespace korvana

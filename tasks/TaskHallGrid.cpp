@@ -1,0 +1,61 @@
+#include "tasks/TaskHallGrid.h"
+
+#include <iterator>
+#include <string>
+
+#include "net/AnswerReaders.h"
+#include "platform/ui/grid/ReportGrid.h"
+#include "tasks/CDlgRoom.h"
+
+namespace korvana {
+namespace {
+
+struct ColumnSetting {
+  const char16_t* caption;
+  int width;
+};
+
+// Widths are shares of the grid's width: the visible columns fill it as 200:300:1000:300:200.
+constexpr ColumnSetting kColumns[] = {
+    {u"发布人", 200}, {u"价格", 300},  {u"要求", 1000}, {u"时间", 300},
+    {u"", 200},       {u"TASK_ID", 0}, {u"USER_ID", 0}, {u"OWNER_QQ", 0},
+};
+
+ui::GridRecord HallRow(TaskRecord& task) {
+  ui::GridRecord row;
+  row.reserve(std::size(kColumns));
+  row.push_back(ui::GridItem::Text(std::move(task.ownerUsername)));
+  row.push_back(ui::GridItem::Text(std::move(task.price)));
+  row.push_back(ui::GridItem::Text(std::move(task.note)));
+  row.push_back(ui::GridItem::Text(std::move(task.createTime)));
+  // Height 0: as high as the row; left-aligned at the start of its cell.
+  row.push_back(ui::GridItem::WithButton({u"联系对方", 80, 0, ui::GridColor{255, 0, 0}}));
+  row.push_back(ui::GridItem::Text(std::move(task.id)));
+  row.push_back(ui::GridItem::Text(std::move(task.userId)));
+  row.push_back(ui::GridItem::Text(std::move(task.ownerQq)));
+  return row;
+}
+
+}  // namespace
+
+void SetUpTaskHallGrid(ui::ReportGrid& grid) {
+  for (const ColumnSetting& column : kColumns) {
+    int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, false, true});
+    if (index >= CDlgRoom::kTaskIdColumn) grid.SetColumnVisible(index, false);
+  }
+  // Rows stay in the service's order; borders may still be dragged.
+  grid.SetAllowColumnReorder(false);
+  grid.SetAllowColumnSort(false);
+  grid.SetNoItemsText(u"没有相关任务。");
+}
+
+bool FillTaskHallGrid(ui::ReportGrid& grid, std::string_view answer) {
+  auto tasks = ReadTaskList(answer);
+  if (!tasks) return false;
+  grid.RemoveAllRecords();
+  for (TaskRecord& task : *tasks) grid.AddRecord(HallRow(task));
+  grid.Populate();
+  return true;
+}
+
+}  // namespace korvana

@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/Application.h"
+
+// The tests run on the UI thread, inside the layer's application object, offscreen.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  testing::InitGoogleTest(&argc, argv);
+  ui::Application application(argc, argv);
+  return RUN_ALL_TESTS();
+}

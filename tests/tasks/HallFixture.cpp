@@ -1,0 +1,80 @@
+#include "tests/tasks/HallFixture.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/AppSettings.h"
+#include "app/Session.h"
+#include "net/TextHelpers.h"
+#include "platform/ui/Application.h"
+
+namespace korvana::test {
+namespace {
+
+constexpr int kPatienceMs = 30000;
+
+}  // namespace
+
+void HallFixture::SetUp() {
+  Session::Instance().ResetForTests();
+  ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& request) {
+    boxes_.push_back(request);
+    main_.Record("box:" + WideToUtf8(request.text));
+    return ui::kOk;
+  });
+}
+
+void HallFixture::TearDown() {
+  // No worker of the page may outlive it: every load that was started has to end first.
+  QApplication::processEvents();
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return main_.Count("show") == main_.Count("hide"); }, kPatienceMs));
+  ui::SetMessageBoxResponder({});
+  ui::Application::SetMainWindow(nullptr);
+  Session::Instance().ResetForTests();
+}
+
+void HallFixture::OpenHall(const std::string& apiBase) {
+  AppSettings settings;
+  settings.apiBaseUrl = apiBase;
+  settings.productSite = u"https://www.korvana.example.org";
+  SetSettingsForTests(settings);
+  main_.CreateModeless(nullptr);
+  ui::Application::SetMainWindow(&main_);
+  room_.CreateChild(&main_);
+  room_.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.Widget()));
+  ASSERT_TRUE(WaitForLoads(1));
+}
+
+bool HallFixture::WaitForLoads(int count) {
+  return QTest::qWaitFor([this, count] { return LoadsEnded() >= count; }, kPatienceMs);
+}
+
+void HallFixture::TypeInFilter(const QString& keys) {
+  auto* filter = static_cast<QLineEdit*>(room_.ControlWidget(CDlgRoom::kPriceFilter));
+  filter->setFocus();
+  QTest::keyClicks(filter, keys);
+}
+
+QTableView* HallFixture::GridView() const {
+  return static_cast<QTableView*>(room_.ControlWidget(CDlgRoom::kGrid));
+}
+
+void HallFixture::ClickContact(int row) {
+  QTableView* view = GridView();
+  QRect cell = view->visualRect(view->model()->index(row, CDlgRoom::kContactColumn));
+  // The button is 80 pixels wide at the left edge of its cell.
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                    QPoint(cell.left() + 40, cell.center().y()));
+}
+
+std::vector<std::u16string> HallFixture::ColumnTexts(int column) {
+  std::vector<std::u16string> texts;
+  for (int row = 0; row < Grid().RowCount(); ++row) texts.push_back(Grid().ItemText(row, column));
+  return texts;
+}
+
+}  // namespace korvana::test

@@ -1,0 +1,52 @@
+#pragma once
+
+// The task hall as the member sees it: a page inside a main window that records what the page
+// sends it, message boxes answered through the window layer's seam and recorded in the same
+// order.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/grid/ReportGrid.h"
+#include "tasks/CDlgRoom.h"
+#include "tests/tasks/RecordingMainWindow.h"
+
+namespace korvana::test {
+
+// The page with its timer hook reachable, so a test need not wait a minute for it.
+class HallPage : public CDlgRoom {
+ public:
+  using CDlgRoom::OnTimer;
+};
+
+class HallFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Shows the main window with the task hall in it, talking to apiBase, and waits for the load
+  // the page starts by itself.
+  void OpenHall(const std::string& apiBase);
+  // Waits until `count` loads in all have ended (each ends with UM_HIDE_WAIT).
+  [[nodiscard]] bool WaitForLoads(int count);
+  int LoadsEnded() const { return main_.Count("hide"); }
+
+  void TypeInFilter(const QString& keys);
+  void ClickContact(int row);
+
+  ui::ReportGrid& Grid() { return room_.Grid(CDlgRoom::kGrid); }
+  QTableView* GridView() const;
+  // The texts of one column from the top row down.
+  std::vector<std::u16string> ColumnTexts(int column);
+
+  RecordingMainWindow main_;
+  HallPage room_;
+  std::vector<ui::MessageBoxRequest> boxes_;
+};
+
+}  // namespace korvana::test

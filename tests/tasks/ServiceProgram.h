@@ -1,0 +1,31 @@
+#pragma once
+
+// The real korvana-service program with the demo data, on 127.0.0.1 with ports of the system's
+// choosing and a fresh database in a folder of its own.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <string>
+
+namespace korvana::test {
+
+class ServiceProgram {
+ public:
+  ServiceProgram();
+  ~ServiceProgram();
+  ServiceProgram(const ServiceProgram&) = delete;
+  ServiceProgram& operator=(const ServiceProgram&) = delete;
+
+  // False when the program did not say where it listens; Problem() tells why.
+  bool Start();
+  std::string ApiBaseUrl() const { return "http://" + apiAddress_; }
+  std::string Problem() const { return problem_; }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess process_;
+  std::string apiAddress_;
+  std::string problem_;
+};
+
+}  // namespace korvana::test
