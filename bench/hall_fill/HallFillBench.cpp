@@ -62,7 +62,7 @@ void BareParse(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
-// The page, shown at its template size inside a window of the main window's size, as a member
+// The page, shown at its template size inside a window of the same size, as a member
 // sees it. Its own first load goes nowhere (no service) and its error box is answered at once.
 class Hall {
  public:

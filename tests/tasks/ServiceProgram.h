@@ -3,15 +3,16 @@
 // The real korvana-service program with the demo data, on 127.0.0.1 with ports of the system's
 // choosing and a fresh database in a folder of its own.
 
-#include <QProcess>
-#include <QTemporaryDir>
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 
 namespace korvana::test {
 
 class ServiceProgram {
  public:
-  ServiceProgram();
+  ServiceProgram() = default;
   ~ServiceProgram();
   ServiceProgram(const ServiceProgram&) = delete;
   ServiceProgram& operator=(const ServiceProgram&) = delete;
@@ -22,8 +23,12 @@ class ServiceProgram {
   std::string Problem() const { return problem_; }
 
  private:
-  QTemporaryDir folder_;
-  QProcess process_;
+  bool Spawn();
+  std::string ReadFirstLine();
+
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  int output_ = -1;
   std::string apiAddress_;
   std::string problem_;
 };
