@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "app/AppSettings.h"
 #include "res/CDlgUserTemplate.h"
+#include "session/AppSettings.h"
 
 namespace korvana {
 
 CDlgUser::CDlgUser() : ui::Window(kCDlgUserTemplate) {}
 
 void CDlgUser::OnInitDialog() {
-  std::u16string label = Text(kCDlgUserSupportLabel);
-  SetText(kCDlgUserSupportLabel, label + Settings().supportQq);
+  std::u16string label = Text(CDlgUserIds::kSupportLabel);
+  SetText(CDlgUserIds::kSupportLabel, label + Settings().supportQq);
 }
 
 }  // namespace korvana

@@ -3,9 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/AppSettings.h"
 #include "net/AnswerReaders.h"
-#include "net/Messages.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
 #include "platform/sys/FileVersion.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Worker.h"
 #include "res/CDlgCheckVersionTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
 
 namespace korvana {
 
@@ -32,6 +32,12 @@ class CDlgCheckVersion::Mailbox {
   void Close() {
     std::lock_guard guard(lock_);
     dialog_ = nullptr;
+  }
+
+  // For the owner of a box the worker raises; only compared, never followed, off the UI thread.
+  const ui::Window* Dialog() {
+    std::lock_guard guard(lock_);
+    return dialog_;
   }
 
  private:
@@ -72,7 +78,7 @@ void CDlgCheckVersion::CheckVersion(const std::shared_ptr<Mailbox>& mailbox,
     std::u16string published = ReadRootText(answer).value_or(u"");
     if (!SameVersion(local, published)) mailbox->Post(CDlgCheckVersion::kVersionDiffers);
   } else {
-    ui::ShowMessageBox(u"访问更新服务器失败，请稍后重试。");
+    ui::ShowMessageBox(mailbox->Dialog(), u"访问更新服务器失败，请稍后重试。");
     mailbox->Post(CDlgCheckVersion::kUpdateServerDown);
   }
   mailbox->Post(CDlgCheckVersion::kVersionEqual);
@@ -113,12 +119,18 @@ ui::LResult CDlgCheckVersion::OnVersionChecked(ui::LParam result) {
 }
 
 void CDlgCheckVersion::OfferUpdate() {
-  int answer = ui::ShowMessageBox(u"检测到新版本，软件必须更新才能继续使用，点击确定继续。",
+  int answer = ui::ShowMessageBox(this, u"检测到新版本，软件必须更新才能继续使用，点击确定继续。",
                                   u"自动更新", ui::MessageBoxButtons::OkCancel);
-  if (answer != ui::kOk) return;
-  if (!sys::StartProgram(UpdaterPath())) {
-    ui::ShowMessageBox(u"启动自动更新程序失败，请尝试手动更新。");
+  if (answer != ui::kOk) {
+    outcome_ = UpdateOutcome::kDeclined;
+    return;
   }
+  if (!sys::StartProgram(UpdaterPath())) {
+    outcome_ = UpdateOutcome::kUpdaterFailed;
+    ui::ShowMessageBox(this, u"启动自动更新程序失败，请尝试手动更新。");
+    return;
+  }
+  outcome_ = UpdateOutcome::kUpdaterStarted;
 }
 
 }  // namespace korvana

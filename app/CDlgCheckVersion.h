@@ -19,8 +19,13 @@ class CDlgCheckVersion : public ui::Window {
   static constexpr int kVersionDiffers = 1;
   static constexpr int kUpdateServerDown = 2;
 
+  // What became of a published other version, once the run has ended with kVersionDiffers.
+  enum class UpdateOutcome { kNone, kDeclined, kUpdaterStarted, kUpdaterFailed };
+
   CDlgCheckVersion();
   ~CDlgCheckVersion() override;
+
+  UpdateOutcome Outcome() const { return outcome_; }
 
   // The updater lives beside the running program; tests point elsewhere (empty: back beside).
   static std::filesystem::path UpdaterPath();
@@ -39,6 +44,7 @@ class CDlgCheckVersion : public ui::Window {
 
   std::shared_ptr<Mailbox> mailbox_;
   bool settled_ = false;
+  UpdateOutcome outcome_ = UpdateOutcome::kNone;
 };
 
 }  // namespace korvana

@@ -1,10 +1,13 @@
 #include "app/CKorvanaApp.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/CDlgCheckVersion.h"
 #include "app/CKorvanaDlg.h"
-#include "app/Session.h"
 #include "platform/sys/DataFolder.h"
 #include "platform/ui/Application.h"
+#include "session/Session.h"
 
 namespace korvana {
 
@@ -17,6 +20,7 @@ int CKorvanaApp::InitInstance() {
   ui::Application::RegisterForRestart();
   versionCheck_ = std::make_unique<CDlgCheckVersion>();
   int result = versionCheck_->RunModal();
+  checkResult_ = result;
   if (result == CDlgCheckVersion::kVersionDiffers ||
       result == CDlgCheckVersion::kUpdateServerDown) {
     return result;
@@ -24,9 +28,29 @@ int CKorvanaApp::InitInstance() {
   ui::Application::ApplySkin();
   mainWindow_ = std::make_unique<CKorvanaDlg>();
   ui::Application::SetMainWindow(mainWindow_.get());
-  if (reportWhenReady_) mainWindow_->ReportWhenHallReady();
+  if (reportWhenReady_) {
+    mainWindow_->ReportWhenHallReady([](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
   mainWindow_->RunModal();
   return result;
+}
+
+int CKorvanaApp::ExitCode() const {
+  if (checkResult_ == CDlgCheckVersion::kUpdateServerDown) return kExitUpdateServerDown;
+  if (checkResult_ != CDlgCheckVersion::kVersionDiffers) return kExitClosed;
+  switch (versionCheck_->Outcome()) {
+    case CDlgCheckVersion::UpdateOutcome::kUpdaterStarted:
+      return kExitUpdateStarted;
+    case CDlgCheckVersion::UpdateOutcome::kUpdaterFailed:
+      return kExitUpdaterFailed;
+    case CDlgCheckVersion::UpdateOutcome::kDeclined:
+    case CDlgCheckVersion::UpdateOutcome::kNone:
+      break;
+  }
+  return kExitUpdateDeclined;
 }
 
 }  // namespace korvana

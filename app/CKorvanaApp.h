@@ -7,6 +7,13 @@ namespace korvana {
 class CDlgCheckVersion;
 class CKorvanaDlg;
 
+// The program's exit status, for scripts and desktop launchers (`korvana --help` lists them).
+inline constexpr int kExitClosed = 0;             // the main window ran and was closed
+inline constexpr int kExitUpdateStarted = 10;     // another version: the Updater was started
+inline constexpr int kExitUpdateDeclined = 11;    // another version: the member declined
+inline constexpr int kExitUpdaterFailed = 12;     // another version: no Updater could start
+inline constexpr int kExitUpdateServerDown = 13;  // the update server did not answer
+
 // The client's start-up: data folder, version check (in the plain system look), then the skin
 // and the main window. When InitInstance returns the program is to end at once: workers are
 // never joined, and the windows they may still reach are deliberately never destroyed.
@@ -22,6 +29,9 @@ class CKorvanaApp {
   // Returns the version check's end code; 0 also means the main window ran and was closed.
   int InitInstance();
 
+  // The exit status for the end InitInstance came to.
+  int ExitCode() const;
+
   // See CKorvanaDlg::ReportWhenHallReady.
   void SetReportWhenReady(bool report) { reportWhenReady_ = report; }
 
@@ -32,6 +42,7 @@ class CKorvanaApp {
   std::unique_ptr<CDlgCheckVersion> versionCheck_;
   std::unique_ptr<CKorvanaDlg> mainWindow_;
   bool reportWhenReady_ = false;
+  int checkResult_ = 0;
 };
 
 }  // namespace korvana

@@ -1,12 +1,16 @@
 #include "app/CKorvanaDlg.h"
 
-#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "platform/ui/Painter.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "res/CDlgRoomTemplate.h"
 #include "res/CKorvanaDlgTemplate.h"
 
 namespace korvana {
+
+using namespace CKorvanaDlgIds;
 namespace {
 
 struct NavigationPicture {
@@ -18,11 +22,11 @@ struct NavigationPicture {
 
 // In the order the buttons are set up.
 constexpr NavigationPicture kPictures[] = {
-    {CKorvanaDlg::kTaskHallButton, ":/pictures/132.png", 50, 49},
-    {CKorvanaDlg::kPublishButton, ":/pictures/139.png", 50, 50},
-    {CKorvanaDlg::kTaskManagementButton, ":/pictures/140.png", 60, 60},
-    {CKorvanaDlg::kPersonalCentreButton, ":/pictures/141.png", 50, 50},
-    {CKorvanaDlg::kLoginButton, ":/pictures/142.png", 50, 52},
+    {CKorvanaDlgIds::kTaskHallButton, ":/pictures/132.png", 50, 49},
+    {CKorvanaDlgIds::kPublishButton, ":/pictures/139.png", 50, 50},
+    {CKorvanaDlgIds::kTaskManagementButton, ":/pictures/140.png", 60, 60},
+    {CKorvanaDlgIds::kPersonalCentreButton, ":/pictures/141.png", 50, 50},
+    {CKorvanaDlgIds::kLoginButton, ":/pictures/142.png", 50, 52},
 };
 
 constexpr int kReadyTimer = 1;
@@ -45,7 +49,7 @@ void CKorvanaDlg::OnInitDialog() {
   CreatePages();
   room_.Show();
   StartOnlinePoller();
-  if (reportWhenReady_) SetTimer(kReadyTimer, kReadyCheckMs);
+  if (readyReport_) SetTimer(kReadyTimer, kReadyCheckMs);
 }
 
 void CKorvanaDlg::SetUpButtons() {
@@ -76,15 +80,21 @@ void CKorvanaDlg::OnPaint(ui::Painter& painter) {
   painter.FillRect({kSeparatorLeft, 0, kStripRight - kSeparatorLeft, client.height}, 207, 207, 207);
 }
 
-void CKorvanaDlg::ReportWhenHallReady() { reportWhenReady_ = true; }
+void CKorvanaDlg::ReportWhenHallReady(std::function<void(const std::string& line)> report) {
+  readyReport_ = std::move(report);
+}
 
 void CKorvanaDlg::OnTimer(int id) {
   if (id != kReadyTimer) return;
-  int rows = room_.Grid(CDlgRoom::kGrid).RowCount();
-  if (rows == 0 || loading_.IsVisible()) return;
+  CDlgRoom::FirstLoad outcome = room_.FirstLoadOutcome();
+  if (outcome == CDlgRoom::FirstLoad::kRunning) return;
   KillTimer(kReadyTimer);
-  std::printf("korvana: task hall shows %d tasks\n", rows);
-  std::fflush(stdout);
+  if (outcome == CDlgRoom::FirstLoad::kLoaded) {
+    int rows = room_.Grid(CDlgRoomIds::kGrid).RowCount();
+    readyReport_("korvana: task hall shows " + std::to_string(rows) + " tasks");
+  } else {
+    readyReport_("korvana: task hall failed to load");
+  }
 }
 
 }  // namespace korvana

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -21,12 +22,6 @@ namespace korvana {
 // login gate, wait dialog), CKorvanaDlgPolling.cpp (online count and title).
 class CKorvanaDlg : public ui::Window {
  public:
-  // Navigation buttons.
-  static constexpr int kTaskHallButton = 1000;
-  static constexpr int kPublishButton = 1001;
-  static constexpr int kTaskManagementButton = 1002;
-  static constexpr int kPersonalCentreButton = 1003;
-  static constexpr int kLoginButton = 1016;
   // Where the pages start, right of the strip.
   static constexpr int kPageAreaLeft = 110;
 
@@ -39,9 +34,10 @@ class CKorvanaDlg : public ui::Window {
   CDlgLogin& Login() { return login_; }
   CDlgLoading& Loading() { return loading_; }
 
-  // For the run script without a display: once the hall shows its first tasks, print one line
-  // on standard output ("korvana: task hall shows N tasks").
-  void ReportWhenHallReady();
+  // For the run script without a display: once the hall's first load has ended, hands `report`
+  // one line ("korvana: task hall shows N tasks", N may be 0, or
+  // "korvana: task hall failed to load"). Before the window is created.
+  void ReportWhenHallReady(std::function<void(const std::string& line)> report);
 
   // The online poller hands over every answer it got, whatever its status.
   void StoreOnlineCountAnswer(std::string answer);
@@ -89,7 +85,7 @@ class CKorvanaDlg : public ui::Window {
   std::mutex onlineCountLock_;
   std::string onlineCountAnswer_;
 
-  bool reportWhenReady_ = false;
+  std::function<void(const std::string& line)> readyReport_;
 };
 
 }  // namespace korvana

@@ -1,15 +1,13 @@
 #include "app/CKorvanaDlg.h"
-#include "app/Session.h"
-#include "net/Messages.h"
 #include "platform/ui/MessageBox.h"
+#include "res/CDlgTaskEditTemplate.h"
+#include "res/CKorvanaDlgTemplate.h"
+#include "session/Messages.h"
+#include "session/Session.h"
 
 namespace korvana {
-namespace {
 
-// The publish page's publisher field.
-constexpr int kPublisherField = 1007;
-
-}  // namespace
+using namespace CKorvanaDlgIds;
 
 void CKorvanaDlg::RegisterNavigation() {
   OnCommand(kTaskHallButton, [this] { ShowTaskHall(); });
@@ -84,7 +82,7 @@ ui::LResult CKorvanaDlg::OnNeedLogin() {
 
 // There is no logout: the login button stays disabled for the rest of the run.
 ui::LResult CKorvanaDlg::OnLoggedIn() {
-  taskEdit_.SetText(kPublisherField, Session::Instance().UserName());
+  taskEdit_.SetText(CDlgTaskEditIds::kPublisherField, Session::Instance().UserName());
   login_.Hide();
   Enable(kLoginButton, false);
   return 0;

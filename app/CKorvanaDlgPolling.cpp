@@ -1,11 +1,11 @@
 #include <utility>
 
-#include "app/AppSettings.h"
 #include "app/CKorvanaDlg.h"
 #include "app/OnlinePoller.h"
-#include "app/Session.h"
 #include "net/AnswerReaders.h"
-#include "net/Messages.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
+#include "session/Session.h"
 
 namespace korvana {
 namespace {

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/CKorvanaDlg.h"
-#include "app/Session.h"
-#include "net/Messages.h"
 #include "net/ServiceApi.h"
 #include "platform/ui/Worker.h"
+#include "session/Messages.h"
+#include "session/Session.h"
 
 namespace korvana {
 namespace {

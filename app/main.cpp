@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/AppSettings.h"
 #include "app/CKorvanaApp.h"
 #include "net/Http.h"
 #include "platform/sys/FileVersion.h"
 #include "platform/ui/Application.h"
+#include "session/AppSettings.h"
 
 namespace {
 
@@ -24,8 +24,16 @@ bool HasOption(int argc, char** argv, const char* option, const char* shortForm 
 constexpr const char* kProgramOptions =
     "\nOther options:\n"
     "  --version           print the program's file version and end\n"
-    "  --print-when-ready  print \"korvana: task hall shows N tasks\" once the task hall\n"
-    "                      has loaded (for scripts that run the client without a display)\n";
+    "  --print-when-ready  once the task hall's first load has ended, print\n"
+    "                      \"korvana: task hall shows N tasks\" or \"korvana: task hall failed to "
+    "load\"\n"
+    "                      (for scripts that run the client without a display)\n"
+    "\nExit status:\n"
+    "   0  the main window was closed\n"
+    "  10  another version is published and the Updater was started\n"
+    "  11  another version is published and the member declined the update\n"
+    "  12  another version is published and the Updater could not be started\n"
+    "  13  the update server could not be reached\n";
 
 }  // namespace
 
@@ -48,8 +56,9 @@ int main(int argc, char** argv) {
   korvana::CKorvanaApp app;
   app.SetReportWhenReady(HasOption(argc, argv, "--print-when-ready"));
   app.InitInstance();
+  int exitCode = app.ExitCode();
   // Workers and pollers may still be running and reach the windows: end now, without joining
   // them and without destroying anything they might touch.
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(exitCode);
 }

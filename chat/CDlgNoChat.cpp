@@ -6,6 +6,8 @@
 
 namespace korvana {
 
+using namespace CDlgNoChatIds;
+
 CDlgNoChat::CDlgNoChat() : ui::Window(kCDlgNoChatTemplate) {}
 
 void CDlgNoChat::SetQqNumber(std::u16string qqNumber) { qqNumber_ = std::move(qqNumber); }

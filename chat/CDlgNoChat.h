@@ -10,8 +10,6 @@ namespace korvana {
 // number in a read-only field, to be selected and copied. "关闭窗口", Esc and the close box end it.
 class CDlgNoChat : public ui::Window {
  public:
-  static constexpr int kQqField = 1007;
-
   CDlgNoChat();
 
   // Before the dialog runs.

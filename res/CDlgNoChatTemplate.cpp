@@ -5,11 +5,13 @@ namespace {
 
 using ui::ControlKind;
 namespace cs = ui::cs;
+using namespace CDlgNoChatIds;
 
 constexpr ui::ControlTemplate kControls[] = {
     {ui::kNoId, ControlKind::Static, 77, 18, 92, 8, u"您可以直接加对方QQ联系", cs::Visible},
-    {1007, ControlKind::Edit, 87, 42, 107, 14, u"", cs::ReadOnly | cs::AutoHScroll | cs::Border},
-    // A plain push button: Enter does not close the dialog by itself.
+    {kQqField, ControlKind::Edit, 87, 42, 107, 14, u"",
+     cs::ReadOnly | cs::AutoHScroll | cs::Border},
+    // A plain push button, but OK by its id: Enter ends the dialog through it, as Esc does.
     {ui::kOk, ControlKind::PushButton, 96, 65, 50, 14, u"关闭窗口", cs::Visible},
     {ui::kNoId, ControlKind::Static, 50, 44, 36, 8, u"QQ号码：", cs::Visible},
 };

@@ -7,4 +7,9 @@ namespace korvana {
 // Template 123: the chat-disabled dialog.
 extern const ui::DialogTemplate kCDlgNoChatTemplate;
 
+// Its controls, by id.
+namespace CDlgNoChatIds {
+inline constexpr int kQqField = 1007;
+}  // namespace CDlgNoChatIds
+
 }  // namespace korvana

@@ -5,11 +5,13 @@ namespace {
 
 using ui::ControlKind;
 namespace cs = ui::cs;
+using namespace CDlgTaskEditIds;
 
 constexpr ui::ControlTemplate kControls[] = {
-    {1007, ControlKind::Edit, 136, 22, 333, 14, u"", cs::ReadOnly | cs::AutoHScroll | cs::Border},
-    {1018, ControlKind::Edit, 136, 46, 333, 14, u"", cs::AutoHScroll | cs::Border},
-    {1008, ControlKind::Edit, 136, 82, 333, 143, u"",
+    {kPublisherField, ControlKind::Edit, 136, 22, 333, 14, u"",
+     cs::ReadOnly | cs::AutoHScroll | cs::Border},
+    {kPriceField, ControlKind::Edit, 136, 46, 333, 14, u"", cs::AutoHScroll | cs::Border},
+    {kRequirementField, ControlKind::Edit, 136, 82, 333, 143, u"",
      cs::MultiLine | cs::WantReturn | cs::VScroll | cs::AutoHScroll | cs::Border},
     {ui::kOk, ControlKind::DefPushButton, 226, 235, 134, 26, u"确定发布", cs::Visible},
     {ui::kNoId, ControlKind::Static, 106, 25, 28, 8, u"发布人:", cs::Visible},

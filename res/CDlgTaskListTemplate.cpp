@@ -5,10 +5,11 @@ namespace {
 
 using ui::ControlKind;
 namespace cs = ui::cs;
+using namespace CDlgTaskListIds;
 
 constexpr ui::ControlTemplate kControls[] = {
-    {1013, ControlKind::TabBar, 7, 7, 479, 13, u"", cs::Visible},
-    {1006, ControlKind::ReportGrid, 7, 22, 404, 191, u"",
+    {kPeriodTabs, ControlKind::TabBar, 7, 7, 479, 13, u"", cs::Visible},
+    {kGrid, ControlKind::ReportGrid, 7, 22, 404, 191, u"",
      cs::Visible | cs::TabStop | cs::StaticEdge},
 };
 

@@ -5,18 +5,19 @@ namespace {
 
 using ui::ControlKind;
 namespace cs = ui::cs;
+using namespace CDlgUserIds;
 
 constexpr unsigned kField = cs::ReadOnly | cs::Border | cs::AutoHScroll;
 
 constexpr ui::ControlTemplate kControls[] = {
-    {1007, ControlKind::Edit, 146, 38, 204, 14, u"", kField},
-    {1008, ControlKind::Edit, 146, 60, 204, 14, u"", kField},
-    {1023, ControlKind::Link, 146, 83, 304, 14, u"https://www.taobao.com", 0},
-    {1018, ControlKind::Edit, 146, 102, 204, 14, u"", kField},
-    {1021, ControlKind::Edit, 146, 123, 204, 14, u"", kField},
-    {1019, ControlKind::Edit, 146, 144, 204, 14, u"", kField},
-    {1020, ControlKind::Edit, 146, 166, 204, 14, u"", kField},
-    {1022, ControlKind::Edit, 146, 187, 204, 14, u"", kField},
+    {kAccountField, ControlKind::Edit, 146, 38, 204, 14, u"", kField},
+    {kQqField, ControlKind::Edit, 146, 60, 204, 14, u"", kField},
+    {kShopLink, ControlKind::Link, 146, 83, 304, 14, u"https://www.taobao.com", 0},
+    {kQqGroupField, ControlKind::Edit, 146, 102, 204, 14, u"", kField},
+    {kPhoneField, ControlKind::Edit, 146, 123, 204, 14, u"", kField},
+    {kMailField, ControlKind::Edit, 146, 144, 204, 14, u"", kField},
+    {kAlipayField, ControlKind::Edit, 146, 166, 204, 14, u"", kField},
+    {kBalanceField, ControlKind::Edit, 146, 187, 204, 14, u"", kField},
     {ui::kNoId, ControlKind::Static, 122, 41, 20, 8, u"帐号:", 0},
     {ui::kNoId, ControlKind::Static, 120, 62, 22, 8, u"QQ号:", 0},
     {ui::kNoId, ControlKind::Static, 106, 84, 36, 8, u"淘宝店铺:", 0},
@@ -26,7 +27,7 @@ constexpr ui::ControlTemplate kControls[] = {
     {ui::kNoId, ControlKind::Static, 98, 167, 44, 8, u"认证支付宝:", 0},
     {ui::kNoId, ControlKind::Static, 106, 188, 36, 8, u"账户余额:", 0},
     // Numbered only so that the page can append the support QQ number, a setting.
-    {kCDlgUserSupportLabel, ControlKind::Static, 160, 226, 138, 21, u"若需修改信息请联系QQ: ", 0},
+    {kSupportLabel, ControlKind::Static, 160, 226, 138, 21, u"若需修改信息请联系QQ: ", 0},
 };
 
 }  // namespace

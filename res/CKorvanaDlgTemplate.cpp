@@ -5,17 +5,18 @@ namespace {
 
 using ui::ControlKind;
 namespace cs = ui::cs;
+using namespace CKorvanaDlgIds;
 namespace ds = ui::ds;
 
 // The four page buttons show the current page pressed; the login button never does.
 constexpr unsigned kPageButton = cs::Checkable;
 
 constexpr ui::ControlTemplate kControls[] = {
-    {1000, ControlKind::PictureButton, 7, 7, 55, 49, u"接单大厅", kPageButton},
-    {1001, ControlKind::PictureButton, 7, 66, 55, 49, u"发布任务", kPageButton},
-    {1002, ControlKind::PictureButton, 7, 125, 55, 49, u"任务管理", kPageButton},
-    {1003, ControlKind::PictureButton, 7, 184, 55, 49, u"个人中心", kPageButton},
-    {1016, ControlKind::PictureButton, 7, 243, 55, 49, u"登录与注册", 0},
+    {kTaskHallButton, ControlKind::PictureButton, 7, 7, 55, 49, u"接单大厅", kPageButton},
+    {kPublishButton, ControlKind::PictureButton, 7, 66, 55, 49, u"发布任务", kPageButton},
+    {kTaskManagementButton, ControlKind::PictureButton, 7, 125, 55, 49, u"任务管理", kPageButton},
+    {kPersonalCentreButton, ControlKind::PictureButton, 7, 184, 55, 49, u"个人中心", kPageButton},
+    {kLoginButton, ControlKind::PictureButton, 7, 243, 55, 49, u"登录与注册", 0},
 };
 
 }  // namespace

@@ -2,19 +2,21 @@
 
 #include <utility>
 
-#include "app/AppSettings.h"
-#include "app/Session.h"
 #include "chat/CDlgNoChat.h"
-#include "net/Messages.h"
 #include "net/ServiceApi.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Worker.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
+#include "session/Session.h"
 #include "tasks/TaskHallGrid.h"
 
 namespace korvana {
+
+using namespace CDlgRoomIds;
 namespace {
 
 // Publishers who switched chat off are listed with this user id.
@@ -51,7 +53,7 @@ void CDlgRoom::SetUpGrid() {
 }
 
 void CDlgRoom::SetUpProductSiteLink() {
-  const std::u16string& site = Settings().productSite;
+  const std::u16string site = Settings().productSite;
   SetText(kProductSiteLink, site);
   SetLinkTarget(kProductSiteLink, site);
 }
@@ -82,29 +84,36 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
   return enterInFilter;
 }
 
-// Every trigger starts its own worker; the refresh lock makes them run one after the other.
+// The refresh lock makes the workers run one after the other; a trigger while one already waits
+// for the lock is left to that one.
 ui::LResult CDlgRoom::OnRefresh() {
+  if (refresh_->waiting.exchange(true)) return 0;
   ui::StartWorker([this, state = refresh_] { ListTasks(state); });
   return 0;
 }
 
 void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
   std::lock_guard<std::mutex> hold(state->lock);
+  state->waiting = false;
   SendToMainWindow(UM_SHOW_WAIT);
   // The edit takes digits only, so the filter goes into the query as it is.
   std::u16string price = Text(kPriceFilter);
   int status = Perform(api::ListTasks(Settings().apiBaseUrl, price), state->answer);
+  bool loaded = false;
   if (status == 200) {
     Send(UM_ANSWER_READY);
-  } else {
-    ui::ShowMessageBox(u"获取数据出现错误。");
+    loaded = state->answerWasList;
   }
+  FirstLoad running = FirstLoad::kRunning;
+  state->firstLoad.compare_exchange_strong(running,
+                                           loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
+  if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
   SendToMainWindow(UM_HIDE_WAIT);
 }
 
 ui::LResult CDlgRoom::OnAnswerReady() {
   // A 200 answer without a root element is not a list: what the grid shows stays as it is.
-  FillTaskHallGrid(Grid(kGrid), refresh_->answer);
+  refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), refresh_->answer);
   return 0;
 }
 
@@ -116,8 +125,8 @@ void CDlgRoom::OnContactClicked(int row) {
   ui::ReportGrid& grid = Grid(kGrid);
   grid.SelectRow(row);
   grid.SetFocusedRow(row);
-  std::u16string userId = grid.ItemText(row, kUserIdColumn);
-  std::u16string ownerQq = grid.ItemText(row, kOwnerQqColumn);
+  std::u16string userId = grid.ItemText(row, kHallUserId);
+  std::u16string ownerQq = grid.ItemText(row, kHallOwnerQq);
   if (userId == kChatDisabledUserId) {
     CDlgNoChat noChat;
     noChat.SetQqNumber(std::move(ownerQq));

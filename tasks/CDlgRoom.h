@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,33 +11,24 @@ namespace korvana {
 
 // The task hall: the page that lists the published tasks, filtered by a price, reloaded by hand,
 // by Enter in the price field and every minute, with a contact button on every row.
+//
+// The ListTasks workers reach the page through `this` (its price field, its answer, the messages
+// they send it). That is safe only because the page lives until the process ends: the main window
+// creates it once and is never destroyed, and the program ends with _Exit without destroying
+// either. Whoever destroys a page while a worker may run (a test) must wait for the loads to end.
 class CDlgRoom : public ui::Window {
  public:
-  static constexpr int kRefreshButton = 1001;
-  static constexpr int kHiddenRefreshButton = 1000;  // "手动刷新", never shown
-  static constexpr int kGrid = 1006;
-  static constexpr int kPriceFilter = 1007;
-  static constexpr int kFilterFrame = 1017;
-  static constexpr int kAutoRefreshBox = 1021;
-  static constexpr int kProductSiteLink = 1023;
-
   static constexpr int kAutoRefreshTimer = 1;
   static constexpr int kAutoRefreshPeriodMs = 60000;
 
-  // Grid columns, in the order they are created; the last three are hidden.
-  enum Column {
-    kPublisherColumn,
-    kPriceColumn,
-    kNoteColumn,
-    kTimeColumn,
-    kContactColumn,
-    kTaskIdColumn,
-    kUserIdColumn,
-    kOwnerQqColumn,
-  };
+  // How the first load of the hall ended, for scripts that wait for the client to be ready.
+  enum class FirstLoad { kRunning, kLoaded, kFailed };
 
   CDlgRoom();
   ~CDlgRoom() override;
+
+  // Any thread.
+  FirstLoad FirstLoadOutcome() const { return refresh_->firstLoad.load(); }
 
  protected:
   void OnInitDialog() override;
@@ -45,12 +37,16 @@ class CDlgRoom : public ui::Window {
   bool PreTranslate(const ui::InputMessage& message) override;
 
  private:
-  // What the ListTasks workers share with the page. Held by the workers too, so a worker that
-  // finishes after the page is gone (tests tear pages down; the program simply exits) still
-  // releases a lock that exists.
+  // What the ListTasks workers share with the page.
   struct RefreshState {
     std::mutex lock;     // one ListTasks request of the page at a time
     std::string answer;  // written by the worker holding the lock, read in UM_ANSWER_READY
+    // A worker has been started and has not yet taken the lock. Further triggers meanwhile are
+    // covered by it (it reads the price filter only once it runs), so at most one refresh waits
+    // behind the running one, however long an error box holds the lock.
+    std::atomic<bool> waiting{false};
+    bool answerWasList = false;  // set in UM_ANSWER_READY, read by the worker that sent it
+    std::atomic<FirstLoad> firstLoad{FirstLoad::kRunning};
   };
 
   void SetUpGrid();

@@ -4,6 +4,8 @@
 
 namespace korvana {
 
+using namespace CDlgTaskEditIds;
+
 CDlgTaskEdit::CDlgTaskEdit() : ui::Window(kCDlgTaskEditTemplate) {}
 
 // The main window writes the member's name here once the login succeeds.

@@ -5,6 +5,8 @@
 #include "res/CDlgTaskListTemplate.h"
 
 namespace korvana {
+
+using namespace CDlgTaskListIds;
 namespace {
 
 struct ColumnSetting {

@@ -7,9 +7,6 @@ namespace korvana {
 // The task management page: the period tabs over the grid of the member's task items.
 class CDlgTaskList : public ui::Window {
  public:
-  static constexpr int kPeriodTabs = 1013;
-  static constexpr int kGrid = 1006;
-
   CDlgTaskList();
 
  protected:

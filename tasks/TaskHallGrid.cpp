@@ -5,25 +5,13 @@
 
 #include "net/AnswerReaders.h"
 #include "platform/ui/grid/ReportGrid.h"
-#include "tasks/CDlgRoom.h"
 
 namespace korvana {
 namespace {
 
-struct ColumnSetting {
-  const char16_t* caption;
-  int width;
-};
-
-// Widths are shares of the grid's width: the visible columns fill it as 200:300:1000:300:200.
-constexpr ColumnSetting kColumns[] = {
-    {u"发布人", 200}, {u"价格", 300},  {u"要求", 1000}, {u"时间", 300},
-    {u"", 200},       {u"TASK_ID", 0}, {u"USER_ID", 0}, {u"OWNER_QQ", 0},
-};
-
 ui::GridRecord HallRow(TaskRecord& task) {
   ui::GridRecord row;
-  row.reserve(std::size(kColumns));
+  row.reserve(kHallColumns.size());
   row.push_back(ui::GridItem::Text(std::move(task.ownerUsername)));
   row.push_back(ui::GridItem::Text(std::move(task.price)));
   row.push_back(ui::GridItem::Text(std::move(task.note)));
@@ -39,9 +27,9 @@ ui::GridRecord HallRow(TaskRecord& task) {
 }  // namespace
 
 void SetUpTaskHallGrid(ui::ReportGrid& grid) {
-  for (const ColumnSetting& column : kColumns) {
+  for (const HallColumnSetting& column : kHallColumns) {
     int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, false, true});
-    if (index >= CDlgRoom::kTaskIdColumn) grid.SetColumnVisible(index, false);
+    if (index >= kFirstHiddenHallColumn) grid.SetColumnVisible(index, false);
   }
   // Rows stay in the service's order; borders may still be dragged.
   grid.SetAllowColumnReorder(false);

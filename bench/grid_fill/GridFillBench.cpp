@@ -16,6 +16,7 @@
 
 #include "HallAnswer.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "tasks/TaskHallGrid.h"
 
 namespace {
 
@@ -35,14 +36,9 @@ struct HallPage {
     window.resize(1064, 432);
     grid = std::make_unique<ui::ReportGrid>(&window);
     grid->Widget()->setGeometry(0, 0, 1064, 432);
-    const struct {
-      const char16_t* caption;
-      int width;
-    } columns[] = {{u"发布人", 200}, {u"价格", 300},  {u"要求", 1000}, {u"时间", 300},
-                   {u"", 200},       {u"TASK_ID", 0}, {u"USER_ID", 0}, {u"OWNER_QQ", 0}};
-    for (const auto& column : columns) {
+    for (const korvana::HallColumnSetting& column : korvana::kHallColumns) {
       int index = grid->AddColumn(ui::GridColumn{column.caption, column.width});
-      if (index >= 5) grid->SetColumnVisible(index, false);
+      if (index >= korvana::kFirstHiddenHallColumn) grid->SetColumnVisible(index, false);
     }
     grid->SetAllowColumnSort(false);
     grid->SetAllowColumnReorder(false);

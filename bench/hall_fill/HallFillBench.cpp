@@ -13,12 +13,13 @@
 #include <map>
 #include <string>
 
-#include "app/AppSettings.h"
 #include "net/AnswerReaders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "res/CDlgRoomTemplate.h"
+#include "session/AppSettings.h"
 #include "tasks/CDlgRoom.h"
 #include "tasks/TaskHallGrid.h"
 
@@ -69,7 +70,7 @@ class Hall {
   Hall() {
     korvana::AppSettings settings;
     settings.apiBaseUrl = "http://127.0.0.1:1";
-    korvana::SetSettingsForTests(settings);
+    korvana::ReplaceSettings(settings);
     ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest&) {
       firstLoadOver_ = true;
       return ui::kOk;
@@ -79,11 +80,11 @@ class Hall {
     frame_.Show();
     room_.Show();
     while (!firstLoadOver_) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    room_.Click(korvana::CDlgRoom::kAutoRefreshBox);  // no reloads in the middle of a run
+    room_.Click(korvana::CDlgRoomIds::kAutoRefreshBox);  // no reloads in the middle of a run
     QApplication::processEvents();
   }
 
-  ui::ReportGrid& Grid() { return room_.Grid(korvana::CDlgRoom::kGrid); }
+  ui::ReportGrid& Grid() { return room_.Grid(korvana::CDlgRoomIds::kGrid); }
   QPixmap Paint() {
     QApplication::processEvents();  // the grid's pending layout
     return room_.Widget()->grab();

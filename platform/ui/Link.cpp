@@ -1,6 +1,7 @@
 #include "platform/ui/Link.h"
 
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <QUrl>
 #include <mutex>
 
@@ -27,13 +28,23 @@ bool IsWebAddress(std::u16string_view url) {
   return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
 }
 
+std::u16string WebAddressFor(std::u16string_view written) {
+  // A scheme is letters, digits, "+", "-" and "." from a letter on, then ":" and no port number;
+  // "www.example.com:8080" has none.
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])"));
+  QString address = detail::ToQString(written).trimmed();
+  if (address.isEmpty() || scheme.match(address).hasMatch()) return std::u16string(written);
+  return u"http://" + detail::ToU16(address);
+}
+
 bool OpenLink(std::u16string_view url) {
-  if (!IsWebAddress(url)) return false;
+  std::u16string address = WebAddressFor(url);
+  if (!IsWebAddress(address)) return false;
   if (LinkOpener open = CurrentOpener()) {
-    open(std::u16string(url));
+    open(address);
     return true;
   }
-  return QDesktopServices::openUrl(QUrl(detail::ToQString(url), QUrl::StrictMode));
+  return QDesktopServices::openUrl(QUrl(detail::ToQString(address), QUrl::StrictMode));
 }
 
 void SetLinkOpener(LinkOpener newOpener) {

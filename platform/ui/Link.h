@@ -9,8 +9,12 @@ namespace ui {
 // True for absolute http and https addresses with a host; links open nothing else.
 bool IsWebAddress(std::u16string_view url);
 
-// Opens an http(s) address in the desktop's browser; refuses anything else and returns false.
-// Any thread.
+// What a link opens for the address a member or a setting wrote: an address without a scheme
+// ("www.example.com/shop") is taken as http://; anything else is left as it is.
+std::u16string WebAddressFor(std::u16string_view written);
+
+// Opens an http(s) address (after WebAddressFor) in the desktop's browser; refuses anything else
+// and returns false. Any thread.
 bool OpenLink(std::u16string_view url);
 
 // The seam for tests: while set, OpenLink hands accepted addresses to `opener` instead of the

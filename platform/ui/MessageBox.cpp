@@ -37,14 +37,17 @@ QMessageBox::Icon QtIcon(MessageBoxIcon icon) {
   return QMessageBox::Warning;
 }
 
-QWidget* BoxOwner() {
+QWidget* BoxOwner(const Window* raisedBy) {
   Window* mainWindow = Application::MainWindow();
   if (mainWindow != nullptr && mainWindow->Widget() != nullptr) return mainWindow->Widget();
+  if (raisedBy != nullptr && Window::IsAlive(raisedBy) && raisedBy->Widget() != nullptr) {
+    return raisedBy->Widget();
+  }
   return QApplication::activeModalWidget();
 }
 
 int ShowRealBox(const MessageBoxRequest& request) {
-  QWidget* owner = BoxOwner();
+  QWidget* owner = BoxOwner(request.raisedBy);
   QMessageBox box(QtIcon(request.icon), detail::ToQString(request.caption),
                   detail::ToQString(request.text), QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
@@ -65,7 +68,12 @@ int ShowRealBox(const MessageBoxRequest& request) {
 
 int ShowMessageBox(std::u16string_view text, std::u16string_view caption, MessageBoxButtons buttons,
                    MessageBoxIcon icon) {
-  MessageBoxRequest request{std::u16string(text), std::u16string(caption), buttons, icon};
+  return ShowMessageBox(nullptr, text, caption, buttons, icon);
+}
+
+int ShowMessageBox(const Window* raisedBy, std::u16string_view text, std::u16string_view caption,
+                   MessageBoxButtons buttons, MessageBoxIcon icon) {
+  MessageBoxRequest request{std::u16string(text), std::u16string(caption), buttons, icon, raisedBy};
   return detail::CallOnUiThread([&] {
     if (MessageBoxResponder answer = CurrentResponder()) return answer(request);
     return ShowRealBox(request);

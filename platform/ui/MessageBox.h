@@ -6,6 +6,8 @@
 
 namespace ui {
 
+class Window;
+
 enum class MessageBoxButtons { Ok, OkCancel };
 enum class MessageBoxIcon { Exclamation, Information, Question, Error };
 
@@ -14,6 +16,7 @@ struct MessageBoxRequest {
   std::u16string caption;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
   MessageBoxIcon icon = MessageBoxIcon::Exclamation;
+  const Window* raisedBy = nullptr;  // the window the box is about, when the caller named one
 };
 
 // Shows a message box owned by the application's main window and waits for the answer: kOk, or
@@ -21,6 +24,13 @@ struct MessageBoxRequest {
 // the member answered. The text is plain text. While the box is open the UI thread keeps handling
 // sent and posted messages and timers.
 int ShowMessageBox(std::u16string_view text, std::u16string_view caption = u"Korvana",
+                   MessageBoxButtons buttons = MessageBoxButtons::Ok,
+                   MessageBoxIcon icon = MessageBoxIcon::Exclamation);
+
+// The same, for a box that a window raises while there may be no main window yet (start-up):
+// then the box is owned by `raisedBy`, if it still exists, and centred over it.
+int ShowMessageBox(const Window* raisedBy, std::u16string_view text,
+                   std::u16string_view caption = u"Korvana",
                    MessageBoxButtons buttons = MessageBoxButtons::Ok,
                    MessageBoxIcon icon = MessageBoxIcon::Exclamation);
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "platform/ui/qt/Text.h"
 #include "platform/ui/qt/UiThread.h"
@@ -24,10 +26,29 @@ Rect FromQRect(const QRect& rect) { return Rect{rect.x(), rect.y(), rect.width()
 
 }  // namespace
 
-Window::Window(const DialogTemplate& dialogTemplate)
-    : core_(std::make_unique<detail::WindowCore>(*this, dialogTemplate)) {}
+namespace {
 
-Window::~Window() = default;
+// Every window that exists, so that a window named by a worker can be told from one that is gone.
+std::mutex liveWindowsLock;
+std::unordered_set<const Window*> liveWindows;
+
+}  // namespace
+
+Window::Window(const DialogTemplate& dialogTemplate)
+    : core_(std::make_unique<detail::WindowCore>(*this, dialogTemplate)) {
+  std::lock_guard guard(liveWindowsLock);
+  liveWindows.insert(this);
+}
+
+Window::~Window() {
+  std::lock_guard guard(liveWindowsLock);
+  liveWindows.erase(this);
+}
+
+bool Window::IsAlive(const Window* window) {
+  std::lock_guard guard(liveWindowsLock);
+  return liveWindows.count(window) != 0;
+}
 
 // --- Creation ---
 

@@ -130,6 +130,10 @@ class Window {
   // --- For the layer and for tests only: the toolkit widgets ---
 
   QWidget* Widget() const;
+
+  // Whether `window` still exists (any thread; the pointer itself is never followed). A window
+  // that a worker names may have gone meanwhile.
+  static bool IsAlive(const Window* window);
   QWidget* ControlWidget(int id) const;
 
  protected:

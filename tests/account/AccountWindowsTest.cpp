@@ -3,7 +3,7 @@
 #include "account/CDlgLogin.h"
 #include "account/CDlgUser.h"
 #include "res/CDlgUserTemplate.h"
-#include "tests/app/WindowTestSupport.h"
+#include "tests/fixtures/WindowTestSupport.h"
 
 namespace korvana::test {
 namespace {
@@ -13,12 +13,12 @@ class AccountWindows : public ShellTest {};
 TEST_F(AccountWindows, ThePersonalCentreNamesTheSupportQqOfTheSettings) {
   AppSettings settings;
   settings.supportQq = u"31415926";
-  SetSettingsForTests(settings);
+  ReplaceSettings(settings);
   ui::Window owner(kCDlgUserTemplate);
   owner.CreateModeless(nullptr);
   CDlgUser page;
   page.CreateChild(&owner);
-  EXPECT_EQ(page.Text(kCDlgUserSupportLabel), u"若需修改信息请联系QQ: 31415926");
+  EXPECT_EQ(page.Text(CDlgUserIds::kSupportLabel), u"若需修改信息请联系QQ: 31415926");
   EXPECT_FALSE(page.IsVisible());
 }
 

@@ -11,21 +11,24 @@
 #include "app/OnlinePoller.h"
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
-#include "net/Messages.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
-#include "tests/app/ServiceFixture.h"
-#include "tests/app/WindowTestSupport.h"
+#include "res/CDlgRoomTemplate.h"
+#include "res/CDlgTaskEditTemplate.h"
+#include "res/CKorvanaDlgTemplate.h"
+#include "session/Messages.h"
+#include "tests/fixtures/InProcessService.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
+#include "tests/fixtures/WindowTestSupport.h"
 
 namespace korvana::test {
 namespace {
 
 constexpr std::u16string_view kGate = u"权限不足，请先登录再进行该操作。";
 constexpr std::u16string_view kFirstTitle = u"Korvana  -  正在获取相关信息 ...";
-constexpr int kPageButtons[] = {CKorvanaDlg::kTaskHallButton, CKorvanaDlg::kPublishButton,
-                                CKorvanaDlg::kTaskManagementButton,
-                                CKorvanaDlg::kPersonalCentreButton};
+constexpr int kPageButtons[] = {CKorvanaDlgIds::kTaskHallButton, CKorvanaDlgIds::kPublishButton,
+                                CKorvanaDlgIds::kTaskManagementButton,
+                                CKorvanaDlgIds::kPersonalCentreButton};
 
 std::u16string Title(std::u16string_view count, std::u16string_view account) {
   return u"Korvana - 在线 " + std::u16string(count) + u" 人，当前登录帐号: " +
@@ -57,10 +60,10 @@ class MainWindow : public ShellTest {
 
   // A demo service, so that the end of the hall's first load shows as rows.
   CKorvanaDlg& OpenOnService() {
-    ServiceFixture& service = KeptService(DemoService());
+    InProcessService& service = KeptService(DemoService());
     UseService(service.ApiUrl(), service.UpdateUrl());
     CKorvanaDlg& window = Open();
-    WaitForHallLoad(window, [&] { return window.Room().Grid(CDlgRoom::kGrid).RowCount() > 0; });
+    WaitForHallLoad(window, [&] { return window.Room().Grid(CDlgRoomIds::kGrid).RowCount() > 0; });
     return window;
   }
 
@@ -88,17 +91,58 @@ class MainWindow : public ShellTest {
     for (int button : kPageButtons) {
       if (window.IsChecked(button)) checked.push_back(button);
     }
-    if (window.IsChecked(CKorvanaDlg::kLoginButton)) checked.push_back(CKorvanaDlg::kLoginButton);
+    if (window.IsChecked(CKorvanaDlgIds::kLoginButton))
+      checked.push_back(CKorvanaDlgIds::kLoginButton);
     return checked;
   }
 };
+
+struct ReadyCase {
+  const char* name;
+  bool demo;     // the demo service, or
+  bool service;  // an empty one, or else the scripted server answering 500
+  std::string line;
+};
+
+void PrintTo(const ReadyCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadyReport : public MainWindow, public ::testing::WithParamInterface<ReadyCase> {};
+
+// Scripts wait for this line: it must come whatever the first load brought.
+TEST_P(ReadyReport, ComesOnceTheHallsFirstLoadHasEnded) {
+  const ReadyCase& c = GetParam();
+  ScriptedHttpServer& server = KeptServer();
+  server.SetDefaultReply(ScriptedReply::Status(500));
+  if (c.service) {
+    InProcessService& service = KeptService(c.demo ? DemoService() : ServiceSetup{});
+    UseService(service.ApiUrl(), service.UpdateUrl());
+  } else {
+    UseService(server.BaseUrl(), server.BaseUrl());
+  }
+  MessageBoxes boxes;
+  std::vector<std::string> lines;
+  auto* window = new CKorvanaDlg;
+  window->ReportWhenHallReady([&](const std::string& line) { lines.push_back(line); });
+  ui::Application::SetMainWindow(window);
+  window->CreateModeless(nullptr);
+
+  ASSERT_TRUE(WaitFor([&] { return !lines.empty() && !window->Loading().IsVisible(); }));
+  EXPECT_EQ(lines, std::vector<std::string>{c.line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstLoads, ReadyReport,
+    ::testing::Values(ReadyCase{"demo_tasks", true, true, "korvana: task hall shows 6 tasks"},
+                      ReadyCase{"no_tasks", false, true, "korvana: task hall shows 0 tasks"},
+                      ReadyCase{"failed", false, false, "korvana: task hall failed to load"}),
+    [](const ::testing::TestParamInfo<ReadyCase>& info) { return std::string(info.param.name); });
 
 class LoginGate : public MainWindow, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LoginGate, KeepsThePageAndItsButtonAndOpensTheLoginWindow) {
   CKorvanaDlg& window = OpenOnService();
   MessageBoxes boxes;
-  window.Click(CKorvanaDlg::kPublishButton);
+  window.Click(CKorvanaDlgIds::kPublishButton);
 
   window.Click(GetParam());
 
@@ -108,12 +152,12 @@ TEST_P(LoginGate, KeepsThePageAndItsButtonAndOpensTheLoginWindow) {
   EXPECT_TRUE(window.TaskEdit().IsVisible());
   EXPECT_FALSE(window.TaskList().IsVisible());
   EXPECT_FALSE(window.User().IsVisible());
-  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlg::kPublishButton});
+  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlgIds::kPublishButton});
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, LoginGate,
-                         ::testing::Values(CKorvanaDlg::kTaskManagementButton,
-                                           CKorvanaDlg::kPersonalCentreButton));
+                         ::testing::Values(CKorvanaDlgIds::kTaskManagementButton,
+                                           CKorvanaDlgIds::kPersonalCentreButton));
 
 TEST_F(MainWindow, ExactlyOnePageAndItsButtonAtATime) {
   CKorvanaDlg& window = OpenOnService();
@@ -124,14 +168,14 @@ TEST_F(MainWindow, ExactlyOnePageAndItsButtonAtATime) {
     ui::Window& page;
   };
   const Step steps[] = {
-      {CKorvanaDlg::kPublishButton, window.TaskEdit()},
-      {CKorvanaDlg::kTaskManagementButton, window.TaskList()},
-      {CKorvanaDlg::kPersonalCentreButton, window.User()},
-      {CKorvanaDlg::kPublishButton, window.TaskEdit()},
+      {CKorvanaDlgIds::kPublishButton, window.TaskEdit()},
+      {CKorvanaDlgIds::kTaskManagementButton, window.TaskList()},
+      {CKorvanaDlgIds::kPersonalCentreButton, window.User()},
+      {CKorvanaDlgIds::kPublishButton, window.TaskEdit()},
   };
   ui::Window* pages[] = {&window.Room(), &window.TaskEdit(), &window.TaskList(), &window.User()};
 
-  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlg::kTaskHallButton});
+  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlgIds::kTaskHallButton});
   EXPECT_TRUE(window.Room().IsVisible());
   for (const Step& step : steps) {
     SCOPED_TRACE(step.click);
@@ -140,9 +184,9 @@ TEST_F(MainWindow, ExactlyOnePageAndItsButtonAtATime) {
     for (ui::Window* page : pages) EXPECT_EQ(page->IsVisible(), page == &step.page);
   }
   // The login button opens the login window and is never drawn pressed.
-  window.Click(CKorvanaDlg::kLoginButton);
+  window.Click(CKorvanaDlgIds::kLoginButton);
   EXPECT_TRUE(window.Login().IsVisible());
-  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlg::kPublishButton});
+  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlgIds::kPublishButton});
   EXPECT_TRUE(window.TaskEdit().IsVisible());
   EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -153,10 +197,10 @@ TEST_F(MainWindow, TheTaskHallButtonReloadsTheHallEvenWhenItIsShown) {
       OpenOnScript(server, ScriptedReply::Status(200, "<ArrayOfTask></ArrayOfTask>"));
   ASSERT_TRUE(WaitFor([&] { return CountRequests(server, "/tasks?") == 1; }));
 
-  window.Click(CKorvanaDlg::kTaskHallButton);
+  window.Click(CKorvanaDlgIds::kTaskHallButton);
   WaitForHallLoad(window, [&] { return CountRequests(server, "/tasks?") == 2; });
   EXPECT_TRUE(window.Room().IsVisible());
-  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlg::kTaskHallButton});
+  EXPECT_EQ(CheckedButtons(window), std::vector<int>{CKorvanaDlgIds::kTaskHallButton});
 }
 
 TEST_F(MainWindow, EnterKeepsItOpen) {
@@ -255,7 +299,7 @@ TEST_F(MainWindow, TheWaitDialogIsCentredOverItWithoutBlockingIt) {
   QRect wait = window.Loading().Widget()->frameGeometry();
   EXPECT_LE((main.center() - wait.center()).manhattanLength(), 4);
   EXPECT_TRUE(window.Widget()->isEnabled());
-  window.Click(CKorvanaDlg::kPublishButton);
+  window.Click(CKorvanaDlgIds::kPublishButton);
   EXPECT_TRUE(window.TaskEdit().IsVisible());
 
   // Shows are not counted: the first hide ends the wait.
@@ -265,14 +309,14 @@ TEST_F(MainWindow, TheWaitDialogIsCentredOverItWithoutBlockingIt) {
 
 TEST_F(MainWindow, ALoginFillsThePublisherHidesTheLoginWindowAndLocksItsButton) {
   CKorvanaDlg& window = OpenOnService();
-  window.Click(CKorvanaDlg::kLoginButton);
+  window.Click(CKorvanaDlgIds::kLoginButton);
   ASSERT_TRUE(window.Login().IsVisible());
 
   Session::Instance().SetLogin("token", u"2", u"13800138001");
   window.Send(UM_LOGGED_IN);
-  EXPECT_EQ(window.TaskEdit().Text(CDlgTaskEdit::kPublisherField), u"13800138001");
+  EXPECT_EQ(window.TaskEdit().Text(CDlgTaskEditIds::kPublisherField), u"13800138001");
   EXPECT_FALSE(window.Login().IsVisible());
-  EXPECT_FALSE(window.IsEnabled(CKorvanaDlg::kLoginButton));
+  EXPECT_FALSE(window.IsEnabled(CKorvanaDlgIds::kLoginButton));
 }
 
 TEST_F(MainWindow, PaintsTheStripAndItsSeparator) {

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "app/AppSettings.h"
 #include "net/Http.h"
-#include "tests/app/ServiceFixture.h"
+#include "session/AppSettings.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace korvana {
 namespace {
@@ -122,7 +122,7 @@ TEST(Settings, LoadReadsTheIniFileAndHandsTheLimitsToHttp) {
   EXPECT_EQ(Settings().supportQq, u"777");
   EXPECT_EQ(GetHttpLimits().connectTimeoutMs, 1234);
   SetHttpLimits(HttpLimits{});
-  SetSettingsForTests(AppSettings{});
+  ReplaceSettings(AppSettings{});
 }
 
 TEST(Settings, HelpNamesEveryOptionWithItsKey) {

@@ -7,10 +7,13 @@
 #include "app/CDlgCheckVersion.h"
 #include "app/CKorvanaApp.h"
 #include "app/CKorvanaDlg.h"
+#include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
-#include "tests/app/ServiceFixture.h"
-#include "tests/app/WindowTestSupport.h"
+#include "res/CDlgRoomTemplate.h"
+#include "tests/fixtures/InProcessService.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
+#include "tests/fixtures/TempFolders.h"
+#include "tests/fixtures/WindowTestSupport.h"
 
 namespace korvana::test {
 namespace {
@@ -39,7 +42,17 @@ class VersionCheck : public ShellTest {
   }
 
   // The dialog outlives the test: its worker may still post after the end code is known.
-  int RunCheck() { return (new CDlgCheckVersion)->RunModal(); }
+  int RunCheck() {
+    dialog_ = new CDlgCheckVersion;
+    return dialog_->RunModal();
+  }
+
+  // Before the main window exists, every box of the check belongs to the check dialog.
+  void ExpectOwnedByTheCheck(const MessageBoxes& boxes) {
+    for (const ui::MessageBoxRequest& box : boxes.Shown()) {
+      EXPECT_EQ(box.raisedBy, dialog_) << "box: " << WideToUtf8(box.text);
+    }
+  }
 
   // The stand-in updater beside the test program records its starts here.
   std::filesystem::path UseMarker(const char* tag) {
@@ -50,6 +63,7 @@ class VersionCheck : public ShellTest {
   }
 
   std::filesystem::path marker_;
+  CDlgCheckVersion* dialog_ = nullptr;
 };
 
 struct PublishedCase {
@@ -66,7 +80,7 @@ class PublishedVersion : public VersionCheck,
 // The program's own file version is 1.0.0.5. The texts are compared whole, not as numbers.
 TEST_P(PublishedVersion, DecidesTheEndCode) {
   const PublishedCase& c = GetParam();
-  ServiceFixture service(Publishing(c.document));
+  InProcessService service(Publishing(c.document));
   UseService(service.ApiUrl(), service.UpdateUrl());
   MessageBoxes boxes;
   boxes.AnswerNext(ui::kCancel);
@@ -98,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(VersionCheck, TheServiceBuiltInVersionIsThisBuild) {
-  ServiceFixture service;
+  InProcessService service;
   UseService(service.ApiUrl(), service.UpdateUrl());
   MessageBoxes boxes;
   EXPECT_EQ(RunCheck(), CDlgCheckVersion::kVersionEqual);
@@ -106,7 +120,7 @@ TEST_F(VersionCheck, TheServiceBuiltInVersionIsThisBuild) {
 }
 
 TEST_F(VersionCheck, OkStartsTheUpdaterBesideTheProgramAndCancelDoesNot) {
-  ServiceFixture service(Publishing(VersionDocument("1.0.0.6")));
+  InProcessService service(Publishing(VersionDocument("1.0.0.6")));
   UseService(service.ApiUrl(), service.UpdateUrl());
   MessageBoxes boxes;
 
@@ -125,7 +139,7 @@ TEST_F(VersionCheck, OkStartsTheUpdaterBesideTheProgramAndCancelDoesNot) {
 }
 
 TEST_F(VersionCheck, AnUpdaterThatCannotStartIsReported) {
-  ServiceFixture service(Publishing(VersionDocument("2.0.0.0")));
+  InProcessService service(Publishing(VersionDocument("2.0.0.0")));
   UseService(service.ApiUrl(), service.UpdateUrl());
   CDlgCheckVersion::SetUpdaterPathForTests(MakeTempFolder("korvana-none") / "korvana-updater");
   MessageBoxes boxes;
@@ -136,6 +150,7 @@ TEST_F(VersionCheck, AnUpdaterThatCannotStartIsReported) {
   EXPECT_EQ(boxes.Shown()[1].text, kUpdaterFailed);
   EXPECT_EQ(boxes.Shown()[1].caption, u"Korvana");
   EXPECT_EQ(boxes.Shown()[1].buttons, ui::MessageBoxButtons::Ok);
+  ExpectOwnedByTheCheck(boxes);
 }
 
 struct FailureCase {
@@ -161,6 +176,8 @@ TEST_P(UpdateServerFailure, IsReportedAndEndsWithTwo) {
   EXPECT_EQ(boxes.Shown()[0].icon, ui::MessageBoxIcon::Exclamation);
   ASSERT_FALSE(server.Requests().empty());
   EXPECT_EQ(server.Requests()[0].target, "/version.xml");
+  // Raised by the check's worker, still owned by the check dialog.
+  ExpectOwnedByTheCheck(boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +212,7 @@ class StartUp : public VersionCheck {
 };
 
 TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
-  ServiceFixture& service = KeptService(DemoService());
+  InProcessService& service = KeptService(DemoService());
   UseService(service.ApiUrl(), service.UpdateUrl());
   MessageBoxes boxes;
   bool mainWindowShown = false;
@@ -205,7 +222,7 @@ TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
       [&] {
         CKorvanaDlg* window = app->MainDialog();
         return window != nullptr && window->IsVisible() &&
-               window->Room().Grid(CDlgRoom::kGrid).RowCount() > 0 &&
+               window->Room().Grid(CDlgRoomIds::kGrid).RowCount() > 0 &&
                !window->Loading().IsVisible();
       },
       [&] {
@@ -214,6 +231,7 @@ TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
       });
 
   EXPECT_EQ(app->InitInstance(), CDlgCheckVersion::kVersionEqual);
+  EXPECT_EQ(app->ExitCode(), kExitClosed);
   EXPECT_TRUE(mainWindowShown);
   EXPECT_TRUE(ui::Application::SkinApplied());
   EXPECT_EQ(ui::Application::MainWindow(), app->MainDialog());
@@ -223,8 +241,11 @@ TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
 struct EndCase {
   const char* name;
   bool serviceUp;
+  int answer;  // to the update question
+  bool updaterThere;
   int expected;
-  std::u16string_view box;
+  int exitCode;
+  std::vector<std::u16string_view> boxes;
 };
 
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
@@ -233,29 +254,48 @@ class StartUpEnds : public StartUp, public ::testing::WithParamInterface<EndCase
 
 TEST_P(StartUpEnds, WithoutTheMainWindow) {
   const EndCase& c = GetParam();
-  std::unique_ptr<ServiceFixture> service;
+  std::unique_ptr<InProcessService> service;
   std::string url = "http://127.0.0.1:1";
   if (c.serviceUp) {
-    service = std::make_unique<ServiceFixture>(Publishing("<v>9</v>"));
+    service = std::make_unique<InProcessService>(Publishing("<v>9</v>"));
     url = service->UpdateUrl();
   }
   UseService(url, url);
+  UseMarker(c.name);
+  if (!c.updaterThere) {
+    CDlgCheckVersion::SetUpdaterPathForTests(MakeTempFolder("korvana-none") / "korvana-updater");
+  }
   MessageBoxes boxes;
-  boxes.AnswerNext(ui::kCancel);
+  boxes.AnswerNext(c.answer);
   auto* app = new CKorvanaApp;
 
   EXPECT_EQ(app->InitInstance(), c.expected);
+  EXPECT_EQ(app->ExitCode(), c.exitCode);
   EXPECT_EQ(app->MainDialog(), nullptr);
   EXPECT_FALSE(ui::Application::SkinApplied());
-  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(c.box)});
+  ASSERT_EQ(boxes.Shown().size(), c.boxes.size());
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+    EXPECT_EQ(boxes.Shown()[i].text, c.boxes[i]);
+    // No main window yet: owned by the check, never left to float unowned.
+    EXPECT_NE(boxes.Shown()[i].raisedBy, nullptr);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, StartUpEnds,
-                         ::testing::Values(EndCase{"newer_version", true, 1, kUpdateQuestion},
-                                           EndCase{"server_down", false, 2, kServerDown}),
-                         [](const ::testing::TestParamInfo<EndCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StartUpEnds,
+    ::testing::Values(
+        EndCase{
+            "update_declined", true, ui::kCancel, true, 1, kExitUpdateDeclined, {kUpdateQuestion}},
+        EndCase{"update_started", true, ui::kOk, true, 1, kExitUpdateStarted, {kUpdateQuestion}},
+        EndCase{"updater_missing",
+                true,
+                ui::kOk,
+                false,
+                1,
+                kExitUpdaterFailed,
+                {kUpdateQuestion, kUpdaterFailed}},
+        EndCase{"server_down", false, ui::kOk, true, 2, kExitUpdateServerDown, {kServerDown}}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvana::test

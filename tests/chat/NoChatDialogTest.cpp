@@ -10,6 +10,7 @@
 
 #include "chat/CDlgNoChat.h"
 #include "platform/ui/Types.h"
+#include "res/CDlgNoChatTemplate.h"
 
 namespace korvana::test {
 namespace {
@@ -34,12 +35,12 @@ TEST(NoChatDialogTest, ShowsTheQqNumberForCopyingOnly) {
     std::u16string shown;
     std::u16string afterTyping;
     int result = RunWhile(dialog, [&] {
-      shown = dialog.Text(CDlgNoChat::kQqField);
-      auto* field = static_cast<QLineEdit*>(dialog.ControlWidget(CDlgNoChat::kQqField));
+      shown = dialog.Text(CDlgNoChatIds::kQqField);
+      auto* field = static_cast<QLineEdit*>(dialog.ControlWidget(CDlgNoChatIds::kQqField));
       field->setFocus();
       QTest::keyClicks(field, "12");
       QTest::keyClick(field, Qt::Key_Backspace);
-      afterTyping = dialog.Text(CDlgNoChat::kQqField);
+      afterTyping = dialog.Text(CDlgNoChatIds::kQqField);
       QTest::mouseClick(CloseButton(dialog), Qt::LeftButton);
     });
     EXPECT_EQ(shown, qq);

@@ -8,7 +8,10 @@
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
-#include "tests/app/WindowTestSupport.h"
+#include "res/CDlgRoomTemplate.h"
+#include "res/CKorvanaDlgTemplate.h"
+#include "tasks/TaskHallGrid.h"
+#include "tests/fixtures/WindowTestSupport.h"
 
 namespace korvana::test {
 namespace {
@@ -28,9 +31,8 @@ void PrintTo(const Row& row, std::ostream* out) {
 std::vector<Row> RowsOf(ui::ReportGrid& grid) {
   std::vector<Row> rows;
   for (int row = 0; row < grid.RowCount(); ++row) {
-    rows.push_back(
-        {grid.ItemText(row, CDlgRoom::kPublisherColumn), grid.ItemText(row, CDlgRoom::kPriceColumn),
-         grid.ItemText(row, CDlgRoom::kNoteColumn), grid.ItemText(row, CDlgRoom::kTimeColumn)});
+    rows.push_back({grid.ItemText(row, kHallPublisher), grid.ItemText(row, kHallPrice),
+                    grid.ItemText(row, kHallNote), grid.ItemText(row, kHallTime)});
   }
   return rows;
 }
@@ -51,7 +53,7 @@ class FirstRun : public ShellTest {};
 // opens on the task hall with the service's tasks in the service's order, the member pages ask
 // for a login, and Esc ends the program.
 TEST_F(FirstRun, TheTaskHallShowsTheServiceTasksAndEscEnds) {
-  ServiceFixture& service = KeptService(DemoService());
+  InProcessService& service = KeptService(DemoService());
   UseService(service.ApiUrl(), service.UpdateUrl());
   std::vector<Row> expected = TasksOfTheService(service.ApiUrl());
   ASSERT_FALSE(expected.empty());
@@ -65,13 +67,13 @@ TEST_F(FirstRun, TheTaskHallShowsTheServiceTasksAndEscEnds) {
       [&] {
         CKorvanaDlg* window = app->MainDialog();
         return window != nullptr && window->IsVisible() &&
-               window->Room().Grid(CDlgRoom::kGrid).RowCount() > 0 &&
+               window->Room().Grid(CDlgRoomIds::kGrid).RowCount() > 0 &&
                !window->Loading().IsVisible();
       },
       [&] {
         CKorvanaDlg& window = *app->MainDialog();
-        shown = RowsOf(window.Room().Grid(CDlgRoom::kGrid));
-        window.Click(CKorvanaDlg::kPersonalCentreButton);
+        shown = RowsOf(window.Room().Grid(CDlgRoomIds::kGrid));
+        window.Click(CKorvanaDlgIds::kPersonalCentreButton);
         loginShown = window.Login().IsVisible();
         hallStillShown = window.Room().IsVisible();
         QTest::keyClick(window.Widget(), Qt::Key_Escape);

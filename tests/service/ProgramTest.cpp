@@ -9,10 +9,11 @@
 
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
-#include "tests/service/ServiceProcess.h"
+#include "tests/fixtures/ServiceProcess.h"
 
 namespace korvana::service::test {
 namespace {
+using korvana::test::ServiceProcess;
 
 class ProgramTest : public ::testing::Test {
  protected:

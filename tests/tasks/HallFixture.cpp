@@ -5,10 +5,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/AppSettings.h"
-#include "app/Session.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/Application.h"
+#include "res/CDlgRoomTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Session.h"
 
 namespace korvana::test {
 namespace {
@@ -40,7 +41,7 @@ void HallFixture::OpenHall(const std::string& apiBase) {
   AppSettings settings;
   settings.apiBaseUrl = apiBase;
   settings.productSite = u"https://www.korvana.example.org";
-  SetSettingsForTests(settings);
+  ReplaceSettings(settings);
   main_.CreateModeless(nullptr);
   ui::Application::SetMainWindow(&main_);
   room_.CreateChild(&main_);
@@ -54,18 +55,18 @@ bool HallFixture::WaitForLoads(int count) {
 }
 
 void HallFixture::TypeInFilter(const QString& keys) {
-  auto* filter = static_cast<QLineEdit*>(room_.ControlWidget(CDlgRoom::kPriceFilter));
+  auto* filter = static_cast<QLineEdit*>(room_.ControlWidget(CDlgRoomIds::kPriceFilter));
   filter->setFocus();
   QTest::keyClicks(filter, keys);
 }
 
 QTableView* HallFixture::GridView() const {
-  return static_cast<QTableView*>(room_.ControlWidget(CDlgRoom::kGrid));
+  return static_cast<QTableView*>(room_.ControlWidget(CDlgRoomIds::kGrid));
 }
 
 void HallFixture::ClickContact(int row) {
   QTableView* view = GridView();
-  QRect cell = view->visualRect(view->model()->index(row, CDlgRoom::kContactColumn));
+  QRect cell = view->visualRect(view->model()->index(row, kHallContact));
   // The button is 80 pixels wide at the left edge of its cell.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint(cell.left() + 40, cell.center().y()));

@@ -13,7 +13,9 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "res/CDlgRoomTemplate.h"
 #include "tasks/CDlgRoom.h"
+#include "tasks/TaskHallGrid.h"
 #include "tests/tasks/RecordingMainWindow.h"
 
 namespace korvana::test {
@@ -39,7 +41,7 @@ class HallFixture : public ::testing::Test {
   void TypeInFilter(const QString& keys);
   void ClickContact(int row);
 
-  ui::ReportGrid& Grid() { return room_.Grid(CDlgRoom::kGrid); }
+  ui::ReportGrid& Grid() { return room_.Grid(CDlgRoomIds::kGrid); }
   QTableView* GridView() const;
   // The texts of one column from the top row down.
   std::vector<std::u16string> ColumnTexts(int column);

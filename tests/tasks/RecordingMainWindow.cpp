@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "net/Messages.h"
+#include "session/Messages.h"
 
 namespace korvana::test {
 namespace {

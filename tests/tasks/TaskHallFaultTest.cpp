@@ -1,7 +1,10 @@
 // The task hall against the scripted server: what a good service never answers.
 
+#include <QApplication>
+#include <QTest>
 #include <string>
 
+#include "res/CDlgRoomTemplate.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/tasks/HallFixture.h"
 
@@ -29,7 +32,7 @@ class TaskHallFaultTest : public HallFixture {
   void RefreshWith(ScriptedReply answer) {
     server_.Enqueue(std::move(answer));
     int before = LoadsEnded();
-    room_.Click(CDlgRoom::kRefreshButton);
+    room_.Click(CDlgRoomIds::kRefreshButton);
     ASSERT_TRUE(WaitForLoads(before + 1));
   }
 
@@ -56,8 +59,7 @@ TEST_F(TaskHallFaultTest, FailedLoadReportsAndKeepsTheRows) {
     ASSERT_FALSE(boxes_.empty());
     EXPECT_EQ(boxes_.back().caption, u"Korvana");
     EXPECT_EQ(boxes_.back().buttons, ui::MessageBoxButtons::Ok);
-    EXPECT_EQ(ColumnTexts(CDlgRoom::kPublisherColumn),
-              (std::vector<std::u16string>{u"alice", u"bob"}));
+    EXPECT_EQ(ColumnTexts(kHallPublisher), (std::vector<std::u16string>{u"alice", u"bob"}));
   }
 }
 
@@ -84,30 +86,69 @@ TEST_F(TaskHallFaultTest, TextBetweenRecordsGivesEmptyRows) {
   OpenWith(ScriptedReply::Status(200, "<Tasks>" + TaskElement("1", "alice", "10") + "\n" +
                                           TaskElement("2", "bob", "20") + "<Task/></Tasks>"));
   ASSERT_EQ(Grid().RowCount(), 4);
-  EXPECT_EQ(ColumnTexts(CDlgRoom::kPublisherColumn),
-            (std::vector<std::u16string>{u"alice", u"", u"bob", u""}));
+  EXPECT_EQ(ColumnTexts(kHallPublisher), (std::vector<std::u16string>{u"alice", u"", u"bob", u""}));
   for (int row : {1, 3}) {
     for (int column = 0; column < Grid().ColumnCount(); ++column) {
       EXPECT_EQ(Grid().ItemText(row, column), u"") << row << ", " << column;
     }
     // Even an empty row carries its contact button.
-    ASSERT_TRUE(Grid().Item(row, CDlgRoom::kContactColumn).has_value());
-    EXPECT_EQ(Grid().Item(row, CDlgRoom::kContactColumn)->buttons.size(), 1u);
+    ASSERT_TRUE(Grid().Item(row, kHallContact).has_value());
+    EXPECT_EQ(Grid().Item(row, kHallContact)->buttons.size(), 1u);
   }
-  EXPECT_EQ(Grid().ItemText(2, CDlgRoom::kTaskIdColumn), u"2");
-  EXPECT_EQ(Grid().ItemText(2, CDlgRoom::kOwnerQqColumn), u"qq2");
+  EXPECT_EQ(Grid().ItemText(2, kHallTaskId), u"2");
+  EXPECT_EQ(Grid().ItemText(2, kHallOwnerQq), u"qq2");
 }
 
 TEST_F(TaskHallFaultTest, PriceFilterIsSentAsTyped) {
   OpenWith(ScriptedReply::Status(200, kTwoTasks));
   EXPECT_EQ(server_.Requests().at(0).target, "/tasks?price=");
   for (const char* typed : {"0099", "188"}) {
-    room_.SetText(CDlgRoom::kPriceFilter, u"");
+    room_.SetText(CDlgRoomIds::kPriceFilter, u"");
     TypeInFilter(typed);
     RefreshWith(ScriptedReply::Status(200, kTwoTasks));
     EXPECT_EQ(server_.Requests().back().target, std::string("/tasks?price=") + typed);
     EXPECT_EQ(server_.Requests().back().method, "GET");
   }
+}
+
+// The error box holds the refresh lock for as long as the member leaves it open, while the minute
+// timer and the member keep asking: one load more afterwards, not one (and one more box) each.
+TEST_F(TaskHallFaultTest, TriggersWhileAnErrorBoxIsOpenAddOneLoadNotOneEach) {
+  OpenWith(ScriptedReply::Status(200, kTwoTasks));
+  server_.SetDefaultReply(ScriptedReply::Status(200, kTwoTasks));
+  server_.Enqueue(ScriptedReply::Status(500));
+  int boxes = 0;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest&) {
+    ++boxes;
+    for (int minute = 0; minute < 5; ++minute) room_.OnTimer(CDlgRoom::kAutoRefreshTimer);
+    room_.Click(CDlgRoomIds::kRefreshButton);
+    QApplication::processEvents();  // the triggers are posted: let each reach the page
+    return ui::kOk;
+  });
+  const std::size_t before = server_.Requests().size();
+  const int loads = LoadsEnded();
+
+  room_.Click(CDlgRoomIds::kRefreshButton);
+
+  ASSERT_TRUE(WaitForLoads(loads + 2));
+  // A third load would follow at once from a local server; none may come.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return LoadsEnded() > loads + 2; }, 1000));
+  EXPECT_EQ(server_.Requests().size(), before + 2);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(Grid().RowCount(), 2);
+}
+
+// Two quick triggers while nothing waits still both load, one after the other.
+TEST_F(TaskHallFaultTest, ARefreshAskedForDuringALoadRunsAfterIt) {
+  OpenWith(ScriptedReply::Status(200, kTwoTasks));
+  server_.SetDefaultReply(ScriptedReply::Status(200, kTwoTasks));
+  const std::size_t before = server_.Requests().size();
+  const int loads = LoadsEnded();
+  room_.Click(CDlgRoomIds::kRefreshButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.Requests().size() > before; }, 10000));
+  room_.Click(CDlgRoomIds::kRefreshButton);
+  ASSERT_TRUE(WaitForLoads(loads + 2));
+  EXPECT_EQ(server_.Requests().size(), before + 2);
 }
 
 }  // namespace

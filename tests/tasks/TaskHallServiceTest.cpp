@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/Session.h"
-#include "net/Messages.h"
 #include "platform/ui/Link.h"
+#include "res/CDlgRoomTemplate.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+#include "tests/fixtures/ServiceProcess.h"
+#include "tests/fixtures/TempFolders.h"
 #include "tests/tasks/HallFixture.h"
-#include "tests/tasks/ServiceProgram.h"
 
 namespace korvana::test {
 namespace {
@@ -36,28 +38,30 @@ constexpr int kChatOffRow = 3;
 class TaskHallServiceTest : public HallFixture {
  protected:
   static void SetUpTestSuite() {
-    service_ = std::make_unique<ServiceProgram>();
-    if (!service_->Start()) problem_ = service_->Problem();
+    std::filesystem::path folder = MakeTempFolder("korvana-hall");
+    service_ = std::make_unique<ServiceProcess>(
+        FreePortArguments(folder, {"--demo", "--cheap-password-hashes"}), folder / "stderr.txt");
+    if (!service_->WaitUntilReady()) problem_ = "korvana-service: " + service_->ErrorOutput();
   }
   static void TearDownTestSuite() { service_.reset(); }
 
   void SetUp() override {
     ASSERT_TRUE(problem_.empty()) << problem_;
     HallFixture::SetUp();
-    OpenHall(service_->ApiBaseUrl());
+    OpenHall(service_->ApiBase());
   }
 
   void Refresh() {
     int before = LoadsEnded();
-    room_.Click(CDlgRoom::kRefreshButton);
+    room_.Click(CDlgRoomIds::kRefreshButton);
     ASSERT_TRUE(WaitForLoads(before + 1));
   }
 
-  static std::unique_ptr<ServiceProgram> service_;
+  static std::unique_ptr<ServiceProcess> service_;
   static std::string problem_;
 };
 
-std::unique_ptr<ServiceProgram> TaskHallServiceTest::service_;
+std::unique_ptr<ServiceProcess> TaskHallServiceTest::service_;
 std::string TaskHallServiceTest::problem_;
 
 TEST_F(TaskHallServiceTest, ShowsTheDemoTasksInTheServicesOrder) {
@@ -65,19 +69,19 @@ TEST_F(TaskHallServiceTest, ShowsTheDemoTasksInTheServicesOrder) {
   for (int row = 0; row < Grid().RowCount(); ++row) {
     const DemoRow& demo = kDemoRows[row];
     SCOPED_TRACE(row);
-    EXPECT_EQ(Grid().ItemText(row, CDlgRoom::kPublisherColumn), demo.publisher);
-    EXPECT_EQ(Grid().ItemText(row, CDlgRoom::kPriceColumn), demo.price);
-    EXPECT_FALSE(Grid().ItemText(row, CDlgRoom::kNoteColumn).empty());
-    EXPECT_EQ(Grid().ItemText(row, CDlgRoom::kTimeColumn).size(), 19u);  // "YYYY-MM-DD HH:MM:SS"
-    EXPECT_FALSE(Grid().ItemText(row, CDlgRoom::kTaskIdColumn).empty());
-    EXPECT_EQ(Grid().ItemText(row, CDlgRoom::kOwnerQqColumn), demo.qq);
-    std::u16string userId = Grid().ItemText(row, CDlgRoom::kUserIdColumn);
+    EXPECT_EQ(Grid().ItemText(row, kHallPublisher), demo.publisher);
+    EXPECT_EQ(Grid().ItemText(row, kHallPrice), demo.price);
+    EXPECT_FALSE(Grid().ItemText(row, kHallNote).empty());
+    EXPECT_EQ(Grid().ItemText(row, kHallTime).size(), 19u);  // "YYYY-MM-DD HH:MM:SS"
+    EXPECT_FALSE(Grid().ItemText(row, kHallTaskId).empty());
+    EXPECT_EQ(Grid().ItemText(row, kHallOwnerQq), demo.qq);
+    std::u16string userId = Grid().ItemText(row, kHallUserId);
     if (demo.userIdIfChatOff.empty()) {
       EXPECT_NE(userId, u"0");
     } else {
       EXPECT_EQ(userId, demo.userIdIfChatOff);
     }
-    std::optional<ui::GridItem> contact = Grid().Item(row, CDlgRoom::kContactColumn);
+    std::optional<ui::GridItem> contact = Grid().Item(row, kHallContact);
     ASSERT_TRUE(contact.has_value());
     ASSERT_EQ(contact->buttons.size(), 1u);
     EXPECT_EQ(contact->buttons[0].caption, u"联系对方");
@@ -94,45 +98,43 @@ TEST_F(TaskHallServiceTest, GridColumnsAndHeaderAreSetUp) {
   ASSERT_EQ(Grid().ColumnCount(), 8);
   for (int index = 0; index < 8; ++index) {
     EXPECT_EQ(Grid().Column(index).caption, captions[index]);
-    EXPECT_EQ(Grid().Column(index).visible, index < CDlgRoom::kTaskIdColumn) << index;
+    EXPECT_EQ(Grid().Column(index).visible, index < kHallTaskId) << index;
   }
   // The member cannot sort: a header click leaves the service's order.
   QHeaderView* header = GridView()->horizontalHeader();
-  QPoint onPrice(header->sectionViewportPosition(CDlgRoom::kPriceColumn) + 10,
-                 header->height() / 2);
+  QPoint onPrice(header->sectionViewportPosition(kHallPrice) + 10, header->height() / 2);
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onPrice);
   EXPECT_EQ(Grid().SortColumn(), -1);
-  EXPECT_EQ(Grid().ItemText(0, CDlgRoom::kPriceColumn), kDemoRows[0].price);
+  EXPECT_EQ(Grid().ItemText(0, kHallPrice), kDemoRows[0].price);
   EXPECT_EQ(Grid().NoItemsText(), u"没有相关任务。");
 }
 
 TEST_F(TaskHallServiceTest, PriceFilterTakesDigitsOnlyAndFiltersTheList) {
   TypeInFilter("9x9 ");
-  EXPECT_EQ(room_.Text(CDlgRoom::kPriceFilter), u"99");
+  EXPECT_EQ(room_.Text(CDlgRoomIds::kPriceFilter), u"99");
   Refresh();
-  EXPECT_EQ(ColumnTexts(CDlgRoom::kPriceColumn),
+  EXPECT_EQ(ColumnTexts(kHallPrice),
             (std::vector<std::u16string>{u"99", u"30,50,99", u"99,188,208"}));
 }
 
 TEST_F(TaskHallServiceTest, PastedTextNeverPutsOtherThanDigitsIntoTheFilter) {
-  auto* filter = static_cast<QLineEdit*>(room_.ControlWidget(CDlgRoom::kPriceFilter));
+  auto* filter = static_cast<QLineEdit*>(room_.ControlWidget(CDlgRoomIds::kPriceFilter));
   filter->setFocus();
   for (const char* pasted : {"12ab3", "1 2", "１２", "50"}) {
     QApplication::clipboard()->setText(QString::fromUtf8(pasted));
     QTest::keyClick(filter, Qt::Key_V, Qt::ControlModifier);
-    std::u16string text = room_.Text(CDlgRoom::kPriceFilter);
+    std::u16string text = room_.Text(CDlgRoomIds::kPriceFilter);
     EXPECT_EQ(text.find_first_not_of(u"0123456789"), std::u16string::npos) << pasted;
   }
-  EXPECT_EQ(room_.Text(CDlgRoom::kPriceFilter), u"50");
+  EXPECT_EQ(room_.Text(CDlgRoomIds::kPriceFilter), u"50");
 }
 
 TEST_F(TaskHallServiceTest, EnterInTheFilterLoadsAndGoesNoFurther) {
   TypeInFilter("188");
   main_.Clear();
-  QTest::keyClick(room_.ControlWidget(CDlgRoom::kPriceFilter), Qt::Key_Return);
+  QTest::keyClick(room_.ControlWidget(CDlgRoomIds::kPriceFilter), Qt::Key_Return);
   ASSERT_TRUE(WaitForLoads(1));
-  EXPECT_EQ(ColumnTexts(CDlgRoom::kPriceColumn),
-            (std::vector<std::u16string>{u"188", u"99,188,208"}));
+  EXPECT_EQ(ColumnTexts(kHallPrice), (std::vector<std::u16string>{u"188", u"99,188,208"}));
   // The main window never saw the key: the page kept it.
   EXPECT_EQ(main_.Events(), (std::vector<std::string>{"show", "hide"}));
 }
@@ -143,15 +145,15 @@ TEST_F(TaskHallServiceTest, PriceWithoutTasksShowsTheNoItemsText) {
   EXPECT_EQ(Grid().RowCount(), 0);
   EXPECT_EQ(Grid().NoItemsText(), u"没有相关任务。");
   // An emptied filter brings every task back.
-  room_.SetText(CDlgRoom::kPriceFilter, u"");
+  room_.SetText(CDlgRoomIds::kPriceFilter, u"");
   Refresh();
   EXPECT_EQ(Grid().RowCount(), int(std::size(kDemoRows)));
 }
 
 TEST_F(TaskHallServiceTest, TwoQuickRefreshesRunOneAfterTheOther) {
   main_.Clear();
-  room_.Click(CDlgRoom::kRefreshButton);
-  room_.Click(CDlgRoom::kRefreshButton);
+  room_.Click(CDlgRoomIds::kRefreshButton);
+  room_.Click(CDlgRoomIds::kRefreshButton);
   ASSERT_TRUE(WaitForLoads(2));
   // The second load shows the wait dialog only after the first has hidden it.
   EXPECT_EQ(main_.Events(), (std::vector<std::string>{"show", "hide", "show", "hide"}));
@@ -159,25 +161,25 @@ TEST_F(TaskHallServiceTest, TwoQuickRefreshesRunOneAfterTheOther) {
 }
 
 TEST_F(TaskHallServiceTest, HiddenRefreshButtonAndTheMainWindowReloadToo) {
-  EXPECT_FALSE(room_.IsControlVisible(CDlgRoom::kHiddenRefreshButton));
-  room_.Command(CDlgRoom::kHiddenRefreshButton);
+  EXPECT_FALSE(room_.IsControlVisible(CDlgRoomIds::kHiddenRefreshButton));
+  room_.Command(CDlgRoomIds::kHiddenRefreshButton);
   ASSERT_TRUE(WaitForLoads(2));
   room_.Send(UM_REFRESH);
   ASSERT_TRUE(WaitForLoads(3));
 }
 
 TEST_F(TaskHallServiceTest, AutoRefreshRunsUntilTheBoxIsUnticked) {
-  EXPECT_TRUE(room_.IsChecked(CDlgRoom::kAutoRefreshBox));
+  EXPECT_TRUE(room_.IsChecked(CDlgRoomIds::kAutoRefreshBox));
   EXPECT_TRUE(room_.HasTimer(CDlgRoom::kAutoRefreshTimer));
   room_.OnTimer(CDlgRoom::kAutoRefreshTimer);
   ASSERT_TRUE(WaitForLoads(2));
 
-  room_.Click(CDlgRoom::kAutoRefreshBox);
-  EXPECT_FALSE(room_.IsChecked(CDlgRoom::kAutoRefreshBox));
+  room_.Click(CDlgRoomIds::kAutoRefreshBox);
+  EXPECT_FALSE(room_.IsChecked(CDlgRoomIds::kAutoRefreshBox));
   EXPECT_FALSE(room_.HasTimer(CDlgRoom::kAutoRefreshTimer));
 
-  room_.Click(CDlgRoom::kAutoRefreshBox);
-  EXPECT_TRUE(room_.IsChecked(CDlgRoom::kAutoRefreshBox));
+  room_.Click(CDlgRoomIds::kAutoRefreshBox);
+  EXPECT_TRUE(room_.IsChecked(CDlgRoomIds::kAutoRefreshBox));
   EXPECT_TRUE(room_.HasTimer(CDlgRoom::kAutoRefreshTimer));
 }
 
@@ -224,17 +226,17 @@ TEST_F(TaskHallServiceTest, LayoutFollowsThePageSize) {
   const struct { int width, height; } sizes[] = {{1085, 557}, {800, 400}};
   for (const auto& size : sizes) {
     room_.Move({0, 0, size.width, size.height});
-    EXPECT_EQ(room_.ControlRect(CDlgRoom::kGrid),
+    EXPECT_EQ(room_.ControlRect(CDlgRoomIds::kGrid),
               (ui::Rect{5, 105, size.width - 10, size.height - 110}));
-    EXPECT_EQ(room_.ControlRect(CDlgRoom::kFilterFrame), (ui::Rect{5, 5, size.width - 10, 90}));
+    EXPECT_EQ(room_.ControlRect(CDlgRoomIds::kFilterFrame), (ui::Rect{5, 5, size.width - 10, 90}));
   }
 }
 
 TEST_F(TaskHallServiceTest, LinkShowsAndOpensTheProductSite) {
   std::vector<std::u16string> opened;
   ui::SetLinkOpener([&](const std::u16string& url) { opened.push_back(url); });
-  EXPECT_EQ(room_.Text(CDlgRoom::kProductSiteLink), u"https://www.korvana.example.org");
-  room_.Click(CDlgRoom::kProductSiteLink);
+  EXPECT_EQ(room_.Text(CDlgRoomIds::kProductSiteLink), u"https://www.korvana.example.org");
+  room_.Click(CDlgRoomIds::kProductSiteLink);
   ui::SetLinkOpener({});
   EXPECT_EQ(opened, (std::vector<std::u16string>{u"https://www.korvana.example.org"}));
 }

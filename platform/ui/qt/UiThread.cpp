@@ -15,8 +15,10 @@ namespace {
 // the UI thread wrote is visible to the caller (and to the thread checker) afterwards.
 class Rendezvous {
  public:
-  // Both sides pass the mutex before the work runs too, so that what the caller prepared is
-  // visibly handed to the UI thread.
+  // The caller holds the mutex while it builds and queues the call, and the UI thread passes it
+  // before the work runs, so that what the caller prepared (the queued call included) is handed
+  // over through a lock the thread checker sees, not only through the toolkit's own.
+  std::unique_lock<std::mutex> Prepare() { return std::unique_lock(mutex_); }
   void Handover() { std::lock_guard lock(mutex_); }
   void Finish() {
     std::lock_guard lock(mutex_);
@@ -61,7 +63,7 @@ void RunQueuedAndWait(QObject* context, const std::function<void()>& work) {
   auto rendezvous = std::make_shared<Rendezvous>();
   {
     auto finisher = std::make_shared<Finisher>(rendezvous);
-    rendezvous->Handover();
+    auto preparing = rendezvous->Prepare();  // released before the finisher can finish
     QMetaObject::invokeMethod(
         context,
         [finisher, &work] {

@@ -21,21 +21,10 @@ namespace ui::detail {
 
 namespace {
 
-const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 101);
-const QEvent::Type kClickEvent = static_cast<QEvent::Type>(QEvent::User + 102);
-
-struct MessageEvent : QEvent {
-  MessageEvent(unsigned m, WParam w, LParam l)
-      : QEvent(kMessageEvent), message(m), wParam(w), lParam(l) {}
-  unsigned message;
-  WParam wParam;
-  LParam lParam;
-};
-
-struct ClickEvent : QEvent {
-  explicit ClickEvent(int controlId) : QEvent(kClickEvent), id(controlId) {}
-  int id;
-};
+// One wake-up per posted item; the item itself waits in the window's mailbox.
+const QEvent::Type kMailEvent = static_cast<QEvent::Type>(QEvent::User + 101);
+// Posted clicks travel as message 0, which no window handles as a message.
+constexpr unsigned kClickItem = 0;
 
 }  // namespace
 
@@ -247,7 +236,25 @@ LResult WindowCore::Send(unsigned message, WParam wParam, LParam lParam) {
 }
 
 void WindowCore::Post(unsigned message, WParam wParam, LParam lParam) {
-  QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam));
+  Enqueue({message, wParam, lParam});
+}
+
+void WindowCore::Enqueue(Posted posted) {
+  QEvent* wakeUp = nullptr;
+  {
+    std::lock_guard guard(mailboxLock_);
+    mailbox_.push_back(posted);
+    wakeUp = new QEvent(kMailEvent);
+  }
+  QCoreApplication::postEvent(this, wakeUp);
+}
+
+bool WindowCore::Dequeue(Posted& posted) {
+  std::lock_guard guard(mailboxLock_);
+  if (mailbox_.empty()) return false;
+  posted = mailbox_.front();
+  mailbox_.pop_front();
+  return true;
 }
 
 LResult WindowCore::Dispatch(unsigned message, WParam wParam, LParam lParam) {
@@ -277,14 +284,15 @@ void WindowCore::RunCommand(int id) {
   }
 }
 
-void WindowCore::PostClick(int id) { QCoreApplication::postEvent(this, new ClickEvent(id)); }
+void WindowCore::PostClick(int id) { Enqueue({kClickItem, static_cast<WParam>(id), 0}); }
 
 void WindowCore::customEvent(QEvent* event) {
-  if (event->type() == kMessageEvent) {
-    auto* message = static_cast<MessageEvent*>(event);
-    Dispatch(message->message, message->wParam, message->lParam);
-  } else if (event->type() == kClickEvent) {
-    if (Control* control = Find(static_cast<ClickEvent*>(event)->id)) control->Click();
+  Posted posted{};
+  if (event->type() != kMailEvent || !Dequeue(posted)) return;
+  if (posted.message != kClickItem) {
+    Dispatch(posted.message, posted.wParam, posted.lParam);
+  } else if (Control* control = Find(static_cast<int>(posted.wParam))) {
+    control->Click();
   }
 }
 

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +86,15 @@ class WindowCore : public QObject {
  private:
   void Build(QWidget* parent, Qt::WindowFlags flags);
   void BuildControls();
+  // What Post and PostClick queue: a message, or a click on a control (message 0, id in wParam).
+  struct Posted {
+    unsigned message;
+    WParam wParam;
+    LParam lParam;
+  };
+  void Enqueue(Posted posted);
+  bool Dequeue(Posted& posted);
+
   Qt::WindowFlags TopLevelFlags(bool owned) const;
   void Initialise();
   void PlaceTopLevel(const QWidget* owner);
@@ -97,6 +108,11 @@ class WindowCore : public QObject {
   std::unordered_map<int, Control*> controlsById_;
   std::unordered_map<unsigned, std::function<LResult(WParam, LParam)>> messageHandlers_;
   std::unordered_map<int, std::function<void()>> commandHandlers_;
+  // Posted items wait here, in order; the toolkit's queue carries only a wake-up for each. The
+  // hand-over thereby goes through a lock of ours, which the thread checker sees (the toolkit's
+  // own queue lock lies in a library built without it).
+  std::mutex mailboxLock_;
+  std::deque<Posted> mailbox_;
   std::map<int, int> timers_;  // window's timer id -> toolkit timer id
   QSize reportedSize_;
   QEventLoop* modalLoop_ = nullptr;

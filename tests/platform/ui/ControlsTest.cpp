@@ -206,6 +206,47 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"LeadingSpace", u" http://example.com", false}),
     [](const ::testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
+struct WrittenCase {
+  const char* name;
+  const char16_t* written;
+  const char16_t* opened;  // nullptr: refused
+  friend void PrintTo(const WrittenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WrittenAddress : public ::testing::TestWithParam<WrittenCase> {
+ protected:
+  void SetUp() override {
+    ui::SetLinkOpener([this](const std::u16string& url) { opened.push_back(url); });
+  }
+  void TearDown() override { ui::SetLinkOpener({}); }
+  std::vector<std::u16string> opened;
+};
+
+// Settings and members write addresses without a scheme; those open as http://, and a scheme
+// that is not http or https still opens nothing.
+TEST_P(WrittenAddress, OpensAsHttpWhenNoSchemeIsGiven) {
+  const WrittenCase& c = GetParam();
+  EXPECT_EQ(ui::OpenLink(c.written), c.opened != nullptr);
+  if (c.opened == nullptr) {
+    EXPECT_TRUE(opened.empty());
+  } else {
+    EXPECT_EQ(opened, std::vector<std::u16string>{c.opened});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenAddress,
+    ::testing::Values(
+        WrittenCase{"Host", u"www.example.com", u"http://www.example.com"},
+        WrittenCase{"HostAndPath", u"shop.example.com/a?b=1", u"http://shop.example.com/a?b=1"},
+        WrittenCase{"HostAndPort", u"www.example.com:8080/x", u"http://www.example.com:8080/x"},
+        WrittenCase{"Https", u"https://example.com/", u"https://example.com/"},
+        WrittenCase{"Javascript", u"javascript:alert(1)", nullptr},
+        WrittenCase{"File", u"file:///etc/passwd", nullptr},
+        WrittenCase{"Mailto", u"mailto:a@example.com", nullptr}, WrittenCase{"Empty", u"", nullptr},
+        WrittenCase{"Blank", u"   ", nullptr}),
+    [](const ::testing::TestParamInfo<WrittenCase>& info) { return std::string(info.param.name); });
+
 class LinkControl : public Controls {
  protected:
   void SetUp() override {

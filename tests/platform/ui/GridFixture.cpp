@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTest>
 
+#include "tasks/TaskHallGrid.h"
+
 GridFixture::GridFixture() : window_(std::make_unique<QWidget>()) {
   window_->resize(900, 400);
   grid_ = std::make_unique<ui::ReportGrid>(window_.get());
@@ -19,14 +21,9 @@ GridFixture::~GridFixture() {
 }
 
 void GridFixture::AddHallColumns() {
-  const struct {
-    const char16_t* caption;
-    int width;
-  } columns[] = {{u"发布人", 200}, {u"价格", 300},  {u"要求", 1000}, {u"时间", 300},
-                 {u"", 200},       {u"TASK_ID", 0}, {u"USER_ID", 0}, {u"OWNER_QQ", 0}};
-  for (const auto& column : columns) {
+  for (const korvana::HallColumnSetting& column : korvana::kHallColumns) {
     int index = grid_->AddColumn(ui::GridColumn{column.caption, column.width});
-    if (index >= 5) grid_->SetColumnVisible(index, false);
+    if (index >= korvana::kFirstHiddenHallColumn) grid_->SetColumnVisible(index, false);
   }
 }
 

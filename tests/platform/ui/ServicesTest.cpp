@@ -96,6 +96,27 @@ TEST_F(MessageBoxes, RealBoxIsOwnedByTheMainWindowAndShowsPlainText) {
   EXPECT_EQ(ui::ShowMessageBox(u"确定?", u"Korvana", ui::MessageBoxButtons::OkCancel), ui::kOk);
 }
 
+// Before the main window exists (the version check at start-up) a window's box belongs to it,
+// not to nobody.
+TEST_F(MessageBoxes, RealBoxWithoutMainWindowIsOwnedByTheWindowThatRaisedIt) {
+  ui::Application::SetMainWindow(nullptr);
+  SampleWindow raiser;
+  raiser.CreateModeless(nullptr);
+  raiser.Show();
+  QWidget* owner = nullptr;
+  Soon([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      ADD_FAILURE() << "no message box open";
+      std::abort();
+    }
+    owner = box->parentWidget();
+    box->buttons().front()->click();
+  });
+  ui::ShowMessageBox(&raiser, u"访问更新服务器失败，请稍后重试。");
+  EXPECT_EQ(owner, raiser.Widget());
+}
+
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "session/AppSettings.h"
 
 #include <charconv>
 #include <cstdio>
@@ -145,12 +145,12 @@ ResolvedSettings ResolveSettings(const SettingsSources& sources) {
   return resolved;
 }
 
-const AppSettings& Settings() {
-  // Written once before the first window opens; from then on only read.
+AppSettings Settings() {
+  std::lock_guard guard(SettingsLock());
   return CurrentSettings();
 }
 
-void SetSettingsForTests(AppSettings settings) {
+void ReplaceSettings(AppSettings settings) {
   std::lock_guard guard(SettingsLock());
   CurrentSettings() = std::move(settings);
 }
@@ -174,7 +174,7 @@ void LoadSettings(int argc, char** argv) {
     std::fprintf(stderr, "korvana: %s\n", problem.c_str());
   }
   SetHttpLimits(resolved.settings.limits);
-  SetSettingsForTests(std::move(resolved.settings));
+  ReplaceSettings(std::move(resolved.settings));
 }
 
 std::string SettingsHelp() {

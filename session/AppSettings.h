@@ -20,13 +20,17 @@ struct AppSettings {
   HttpLimits limits;
 };
 
-const AppSettings& Settings();
+// A copy of the settings in force, taken under the lock that ReplaceSettings writes under: any
+// thread may ask, also while a test puts other settings in place.
+AppSettings Settings();
 
 // INI (ui::Settings) < environment (KORVANA_API_URL, KORVANA_UPDATE_URL) < command line. Also
 // hands the time limits to the HTTP layer. Options that are not settings are left alone.
 void LoadSettings(int argc, char** argv);
 
-void SetSettingsForTests(AppSettings settings);
+// Puts `settings` in force for every later Settings() call (start-up does it once; tests
+// between their cases). Does not touch the HTTP layer's limits.
+void ReplaceSettings(AppSettings settings);
 
 // What `korvana --help` prints: every option with its INI key and environment variable.
 std::string SettingsHelp();

@@ -1,0 +1,41 @@
+# How a folder declares its library and a test folder its test program.
+
+# korvana_library(<target> [sources...])
+# The library of the calling folder. Its headers are reachable as "<folder>/Name.h" only from
+# targets that link it: each library has an include root of its own that holds nothing but a link
+# to its folder. A folder that includes a header of a library it does not link fails to build,
+# so the link lines are the dependency graph.
+function(korvana_library target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  endif()
+  add_library(${target} STATIC ${ARGN})
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# korvana_test(<target> SOURCES <files...> LIBRARIES <targets...> [WINDOWS] [CLIENT_VERSION])
+# One test program for the calling folder, found by CTest test by test. WINDOWS: the tests run
+# inside the window layer's application on Qt's offscreen platform (the shared test main).
+# CLIENT_VERSION: the program carries the client's file version, as the client would.
+function(korvana_test target)
+  cmake_parse_arguments(PARSE_ARGV 1 test "WINDOWS;CLIENT_VERSION" "" "SOURCES;LIBRARIES")
+  add_executable(${target} ${test_SOURCES})
+  # Tests are leaves: they may name their own folder's files from the top of the tree.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${test_LIBRARIES})
+  set(environment "")
+  if(test_WINDOWS)
+    target_link_libraries(${target} PRIVATE korvana_window_test_main)
+    set(environment "QT_QPA_PLATFORM=offscreen")
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  if(test_CLIENT_VERSION)
+    korvana_program_version(${target} ${KORVANA_CLIENT_VERSION})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
