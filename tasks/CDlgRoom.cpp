@@ -87,14 +87,14 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
 // The refresh lock makes the workers run one after the other; a trigger while one already waits
 // for the lock is left to that one.
 ui::LResult CDlgRoom::OnRefresh() {
-  if (refresh_->waiting.exchange(true)) return 0;
+  if (refresh_->inFlight.load() >= 2) return 0;
+  ++refresh_->inFlight;
   ui::StartWorker([this, state = refresh_] { ListTasks(state); });
   return 0;
 }
 
 void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
   std::lock_guard<std::mutex> hold(state->lock);
-  state->waiting = false;
   SendToMainWindow(UM_SHOW_WAIT);
   // The edit takes digits only, so the filter goes into the query as it is.
   std::u16string price = Text(kPriceFilter);
@@ -109,6 +109,7 @@ void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
                                            loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
   if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
   SendToMainWindow(UM_HIDE_WAIT);
+  --state->inFlight;
 }
 
 ui::LResult CDlgRoom::OnAnswerReady() {

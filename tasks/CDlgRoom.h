@@ -41,10 +41,10 @@ class CDlgRoom : public ui::Window {
   struct RefreshState {
     std::mutex lock;     // one ListTasks request of the page at a time
     std::string answer;  // written by the worker holding the lock, read in UM_ANSWER_READY
-    // A worker has been started and has not yet taken the lock. Further triggers meanwhile are
-    // covered by it (it reads the price filter only once it runs), so at most one refresh waits
-    // behind the running one, however long an error box holds the lock.
-    std::atomic<bool> waiting{false};
+    // Workers started and not yet done: the running one and at most one waiting behind it. A
+    // trigger while one already waits is covered by that one (it reads the price filter only
+    // once it runs), however long an error box holds the lock.
+    std::atomic<int> inFlight{0};
     bool answerWasList = false;  // set in UM_ANSWER_READY, read by the worker that sent it
     std::atomic<FirstLoad> firstLoad{FirstLoad::kRunning};
   };
