@@ -72,6 +72,8 @@ class CKorvanaDlg : public ui::Window {
   void RegisterPolling();
   void StartOnlinePoller();
   ui::LResult OnOnlineCountReady();
+  void StartProfileFetch();
+  ui::LResult OnStartMessagePoll();
 
   CDlgRoom room_;
   CDlgTaskEdit taskEdit_;

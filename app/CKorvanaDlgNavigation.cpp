@@ -84,6 +84,7 @@ ui::LResult CKorvanaDlg::OnNeedLogin() {
 ui::LResult CKorvanaDlg::OnLoggedIn() {
   taskEdit_.SetText(CDlgTaskEditIds::kPublisherField, Session::Instance().UserName());
   login_.Hide();
+  StartProfileFetch();
   Enable(kLoginButton, false);
   return 0;
 }

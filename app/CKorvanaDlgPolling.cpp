@@ -3,6 +3,8 @@
 #include "app/CKorvanaDlg.h"
 #include "app/OnlinePoller.h"
 #include "net/AnswerReaders.h"
+#include "net/ServiceApi.h"
+#include "platform/ui/Worker.h"
 #include "session/AppSettings.h"
 #include "session/Messages.h"
 #include "session/Session.h"
@@ -25,6 +27,7 @@ std::u16string FormatTitle(std::u16string_view count, std::u16string_view accoun
 
 void CKorvanaDlg::RegisterPolling() {
   OnMessage(UM_ONLINE_COUNT_READY, [this](ui::WParam, ui::LParam) { return OnOnlineCountReady(); });
+  OnMessage(UM_START_MESSAGE_POLL, [this](ui::WParam, ui::LParam) { return OnStartMessagePoll(); });
 }
 
 void CKorvanaDlg::StartOnlinePoller() { OnlinePoller::Start(*this, Settings().apiBaseUrl); }
@@ -47,5 +50,18 @@ ui::LResult CKorvanaDlg::OnOnlineCountReady() {
   SetTitle(FormatTitle(count, account.empty() ? kNobody : std::u16string_view(account)));
   return 0;
 }
+
+// Once after the login: the member's own profile into the personal centre's answer buffer, then
+// the page shows it. The status is not looked at: the page shows what it can of any answer.
+// The worker holds the page through `this`, which lives until the process ends.
+void CKorvanaDlg::StartProfileFetch() {
+  ui::StartWorker([this, apiBase = Settings().apiBaseUrl, token = Session::Instance().Token()] {
+    Perform(api::GetProfile(apiBase, token), user_.AnswerBuffer());
+    user_.Send(UM_DETAILS_READY);
+  });
+}
+
+// The message poller comes with the chat windows; until then a login starts nothing here.
+ui::LResult CKorvanaDlg::OnStartMessagePoll() { return 0; }
 
 }  // namespace korvana

@@ -125,6 +125,20 @@ std::optional<MemberRecord> ReadMember(std::string_view xml) {
   return ReadSingle(xml, kMemberFields);
 }
 
+std::optional<ProfileAnswer> ReadProfileAnswer(std::string_view xml) {
+  const XmlDocument document(xml);
+  const xmlNode* root = document.Root();
+  if (root == nullptr) return std::nullopt;
+  ProfileAnswer answer;
+  answer.anyChild = root->children != nullptr;
+  ForEachChildElement(root, [&](const xmlNode* child) {
+    if (NameIs(child, "Username")) answer.username = XmlDocument::WideTextOf(child);
+    if (NameIs(child, "ShopUrl")) answer.shopUrl = XmlDocument::WideTextOf(child);
+    if (NameIs(child, "QQAccount")) answer.qqAccount = XmlDocument::WideTextOf(child);
+  });
+  return answer;
+}
+
 std::optional<TaskRecord> ReadTask(std::string_view xml) { return ReadSingle(xml, kTaskFields); }
 
 std::optional<std::vector<TaskRecord>> ReadTaskList(std::string_view xml) {

@@ -18,6 +18,7 @@ namespace korvana {
 
 std::optional<LoginAnswer> ReadLoginAnswer(std::string_view xml);
 std::optional<MemberRecord> ReadMember(std::string_view xml);
+std::optional<ProfileAnswer> ReadProfileAnswer(std::string_view xml);
 std::optional<TaskRecord> ReadTask(std::string_view xml);
 std::optional<std::vector<TaskRecord>> ReadTaskList(std::string_view xml);
 std::optional<std::vector<TaskItemRecord>> ReadTaskItemList(std::string_view xml);

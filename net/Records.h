@@ -3,6 +3,7 @@
 // The service's answers as plain values: one member per field the client reads. A field missing
 // from the answer is empty.
 
+#include <optional>
 #include <string>
 
 namespace korvana {
@@ -20,6 +21,14 @@ struct TaskItemRecord {
 // Username, QQAccount, ShopUrl
 struct MemberRecord {
   std::u16string username, qqAccount, shopUrl;
+};
+
+// The own profile as the personal centre shows it: Username, QQAccount and ShopUrl where the
+// answer holds them (a field it lacks leaves what the page showed), and whether the root has any
+// child node at all (the balance shows "0" only then).
+struct ProfileAnswer {
+  std::optional<std::u16string> username, qqAccount, shopUrl;
+  bool anyChild = false;
 };
 
 // View_Token (kept as bytes: it goes back into URLs unchanged), Id

@@ -37,13 +37,17 @@ QMessageBox::Icon QtIcon(MessageBoxIcon icon) {
   return QMessageBox::Warning;
 }
 
+// The window the box is about while it is on screen; else a modal dialog that is running (a box
+// owned by a window beneath it would be blocked by it); else the main window.
 QWidget* BoxOwner(const Window* raisedBy) {
-  Window* mainWindow = Application::MainWindow();
-  if (mainWindow != nullptr && mainWindow->Widget() != nullptr) return mainWindow->Widget();
-  if (raisedBy != nullptr && Window::IsAlive(raisedBy) && raisedBy->Widget() != nullptr) {
+  if (raisedBy != nullptr && Window::IsAlive(raisedBy) && raisedBy->Widget() != nullptr &&
+      raisedBy->Widget()->isVisible()) {
     return raisedBy->Widget();
   }
-  return QApplication::activeModalWidget();
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  Window* mainWindow = Application::MainWindow();
+  if (mainWindow != nullptr && mainWindow->Widget() != nullptr) return mainWindow->Widget();
+  return nullptr;
 }
 
 int ShowRealBox(const MessageBoxRequest& request) {

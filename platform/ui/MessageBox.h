@@ -19,7 +19,8 @@ struct MessageBoxRequest {
   const Window* raisedBy = nullptr;  // the window the box is about, when the caller named one
 };
 
-// Shows a message box owned by the application's main window and waits for the answer: kOk, or
+// Shows a message box owned by the application's main window (or by a modal dialog running over
+// it, which would block a box beneath it) and waits for the answer: kOk, or
 // kCancel (also when an OK/Cancel box is closed). Callable from any thread: a worker waits until
 // the member answered. The text is plain text. While the box is open the UI thread keeps handling
 // sent and posted messages and timers.
@@ -27,8 +28,8 @@ int ShowMessageBox(std::u16string_view text, std::u16string_view caption = u"Kor
                    MessageBoxButtons buttons = MessageBoxButtons::Ok,
                    MessageBoxIcon icon = MessageBoxIcon::Exclamation);
 
-// The same, for a box that a window raises while there may be no main window yet (start-up):
-// then the box is owned by `raisedBy`, if it still exists, and centred over it.
+// The same, for a box about one window: owned by `raisedBy` and centred over it while that window
+// still exists and is shown (also when there is no main window yet, at start-up).
 int ShowMessageBox(const Window* raisedBy, std::u16string_view text,
                    std::u16string_view caption = u"Korvana",
                    MessageBoxButtons buttons = MessageBoxButtons::Ok,

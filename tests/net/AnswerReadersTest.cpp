@@ -90,6 +90,28 @@ TEST(AnswerReadersTest, SingleAnswersReadTheRootsChildren) {
   EXPECT_EQ(task->note, u"要求：好评&晒图");
 }
 
+// The personal centre keeps what it showed for a field the answer lacks, so the profile tells a
+// missing field from an empty one, and a root with any child node at all from an empty root.
+TEST(AnswerReadersTest, ProfileAnswerTellsMissingFieldsFromEmptyOnes) {
+  const auto full = ReadProfileAnswer(
+      "<User><Username>138</Username><ShopUrl>shop.example</ShopUrl><QQAccount></QQAccount>"
+      "<Username>139</Username></User>");
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->username, std::optional<std::u16string>(u"139"));  // a later one wins
+  EXPECT_EQ(full->shopUrl, std::optional<std::u16string>(u"shop.example"));
+  EXPECT_EQ(full->qqAccount, std::optional<std::u16string>(u""));
+  EXPECT_TRUE(full->anyChild);
+
+  const auto partial = ReadProfileAnswer("<User>text<username>lower case</username></User>");
+  ASSERT_TRUE(partial.has_value());
+  EXPECT_FALSE(partial->username || partial->qqAccount || partial->shopUrl);
+  EXPECT_TRUE(partial->anyChild);
+
+  const auto empty = ReadProfileAnswer("<User/>");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_FALSE(empty->anyChild);
+}
+
 TEST(AnswerReadersTest, RootTextIsTheWholeTextOfTheRoot) {
   EXPECT_EQ(ReadRootText("<int>42</int>"), u"42");
   EXPECT_EQ(ReadRootText("<?xml version=\"1.0\"?>\n<string>1.0.0.5</string>\n"), u"1.0.0.5");
@@ -154,6 +176,7 @@ TEST(AnswerReadersTest, NoRootElementReadsNothing) {
     EXPECT_FALSE(ReadTaskList(xml).has_value()) << xml;
     EXPECT_FALSE(ReadTask(xml).has_value()) << xml;
     EXPECT_FALSE(ReadLoginAnswer(xml).has_value()) << xml;
+    EXPECT_FALSE(ReadProfileAnswer(xml).has_value()) << xml;
     EXPECT_FALSE(ReadRootText(xml).has_value()) << xml;
   }
 }

@@ -1,0 +1,72 @@
+#include "account/CDlgSignUp.h"
+
+#include "net/ServiceApi.h"
+#include "platform/ui/MessageBox.h"
+#include "res/CDlgSignUpTemplate.h"
+#include "session/AppSettings.h"
+
+namespace korvana {
+
+using namespace CDlgSignUpIds;
+
+namespace {
+
+constexpr std::size_t kAccountLength = 11;
+
+}  // namespace
+
+CDlgSignUp::CDlgSignUp() : ui::Window(kCDlgSignUpTemplate) {}
+
+void CDlgSignUp::OnOk() {
+  ReadFields();
+  if (!FieldsAreAcceptable()) return;
+  Enable(ui::kOk, false);
+  std::string unused;  // the service's answer to a POST is not read
+  int status =
+      Perform(api::SignUp(Settings().apiBaseUrl, account_, password_, qq_, shopPage_), unused);
+  ReportStatus(status);
+  Enable(ui::kOk, true);
+}
+
+void CDlgSignUp::ReadFields() {
+  password_ = Text(kPasswordEdit);
+  account_ = Text(kAccountEdit);
+  confirmation_ = Text(kConfirmationEdit);
+  qq_ = Text(kQqEdit);
+  shopPage_ = Text(kShopPageEdit);
+}
+
+// The confirmation must be the password exactly: a confirmation that differed in letter case
+// would register a password the member did not type twice.
+bool CDlgSignUp::FieldsAreAcceptable() {
+  if (account_.size() != kAccountLength) {
+    ui::ShowMessageBox(this, u"请认真填写 11 位手机号码，诸多服务将依赖手机号码确认身份。");
+    return false;
+  }
+  if (password_ != confirmation_) {
+    ui::ShowMessageBox(this, u"两次输入的密码不一致，请重新输入。");
+    return false;
+  }
+  return true;
+}
+
+// After a failure the dialog stays open with what the member typed.
+void CDlgSignUp::ReportStatus(int status) {
+  switch (status) {
+    case 200:
+      ui::ShowMessageBox(this, u"注册成功，你现在可以登录了。");
+      ui::Window::OnOk();
+      return;
+    case 400:
+      ui::ShowMessageBox(this, u"注册失败，缺少必填项。");
+      return;
+    case 409:
+      ui::ShowMessageBox(this, u"注册失败，该用户已经存在。");
+      return;
+    default:
+      ui::ShowMessageBox(this, u"注册失败，若此问题一直存在，请联系技术支持。");
+      return;
+  }
+}
+
+}  // namespace korvana
