@@ -25,5 +25,8 @@ inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;  // 1135,
 // meanings hold only for the Updater dialog's window.
 inline constexpr unsigned UM_DOWNLOAD_DONE = kUserMessageBase + 1;    // 1025
 inline constexpr unsigned UM_DOWNLOAD_FAILED = kUserMessageBase + 2;  // 1026
+// The download worker never waits on the dialog, so the bar's position travels posted; wParam is
+// the percentage, 0 to 100.
+inline constexpr unsigned UM_DOWNLOAD_PROGRESS = kUserMessageBase + 3;  // 1027
 
 }  // namespace korvana
