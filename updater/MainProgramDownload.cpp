@@ -89,6 +89,8 @@ bool MainProgramDownload::Transfer() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings_.lowSpeedTimeSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(settings_.maxDownloadBytes));
+  curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE,
+                   static_cast<curl_off_t>(settings_.maxBytesPerSecond));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);

@@ -12,6 +12,7 @@ constexpr const char* kUpdateUrlKey = "service/update_url";
 constexpr const char* kUpdateUrlVariable = "KORVANA_UPDATE_URL";
 constexpr const char* kPublicKeyKey = "update/public_key";
 constexpr const char* kMaxDownloadKey = "update/max_download_bytes";
+constexpr const char* kMaxRateKey = "update/max_bytes_per_second";
 constexpr const char* kConnectTimeoutKey = "http/connect_timeout_ms";
 constexpr const char* kLowSpeedBytesKey = "http/low_speed_bytes_per_second";
 constexpr const char* kLowSpeedTimeKey = "http/low_speed_time_seconds";
@@ -59,6 +60,7 @@ UpdaterSettings ResolveUpdaterSettings(const SettingLookup& ini, const SettingLo
   ApplyBaseUrl(ini(kUpdateUrlKey), settings.updateBaseUrl);
   if (auto key = ini(kPublicKeyKey)) settings.releasePublicKey = *key;
   ApplyPositive(ini(kMaxDownloadKey), settings.maxDownloadBytes);
+  ApplyPositive(ini(kMaxRateKey), settings.maxBytesPerSecond);
   ApplyPositive(ini(kConnectTimeoutKey), settings.connectTimeoutMs);
   ApplyPositive(ini(kLowSpeedBytesKey), settings.lowSpeedBytesPerSecond);
   ApplyPositive(ini(kLowSpeedTimeKey), settings.lowSpeedTimeSeconds);
@@ -88,6 +90,7 @@ std::string UpdaterHelp() {
              "  service/update_url               update server (environment: KORVANA_UPDATE_URL)\n"
              "  update/public_key                trusted release key, 64 hex digits\n"
              "  update/max_download_bytes        largest download accepted (default 536870912)\n"
+             "  update/max_bytes_per_second      download speed limit (default: none)\n"
              "  http/connect_timeout_ms          milliseconds to wait for a connection\n"
              "  http/low_speed_bytes_per_second  a download slower than this ...\n"
              "  http/low_speed_time_seconds      ... for this many seconds is given up\n"

@@ -18,6 +18,8 @@ struct UpdaterSettings {
   long lowSpeedBytesPerSecond = 1;
   long lowSpeedTimeSeconds = 30;
   std::uint64_t maxDownloadBytes = std::uint64_t{512} << 20;
+  // 0: as fast as the line allows. A member on a shared line may slow the download down.
+  std::uint64_t maxBytesPerSecond = 0;
 
   // "/files/main.exe" below the update base URL.
   std::string DownloadUrl() const;

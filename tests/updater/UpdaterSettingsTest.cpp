@@ -33,6 +33,7 @@ TEST_F(UpdaterSettingsTest, ReadsTheClientsKeysAndTheEnvironmentWins) {
   file_.SetString("service/update_url", u"http://updates.example:9500/");
   file_.SetString("update/public_key", key);
   file_.SetString("update/max_download_bytes", u"4294967296");
+  file_.SetString("update/max_bytes_per_second", u"2000000");
   file_.SetString("http/connect_timeout_ms", u"1500");
   file_.SetString("http/low_speed_bytes_per_second", u"10");
   file_.SetString("http/low_speed_time_seconds", u"7");
@@ -41,6 +42,7 @@ TEST_F(UpdaterSettingsTest, ReadsTheClientsKeysAndTheEnvironmentWins) {
   EXPECT_EQ(fromFile.DownloadUrl(), "http://updates.example:9500/files/main.exe");
   EXPECT_EQ(fromFile.releasePublicKey, std::string(64, 'a'));
   EXPECT_EQ(fromFile.maxDownloadBytes, 4294967296u);
+  EXPECT_EQ(fromFile.maxBytesPerSecond, 2000000u);
   EXPECT_EQ(fromFile.connectTimeoutMs, 1500);
   EXPECT_EQ(fromFile.lowSpeedBytesPerSecond, 10);
   EXPECT_EQ(fromFile.lowSpeedTimeSeconds, 7);
