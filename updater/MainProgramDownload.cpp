@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "net/Messages.h"
 #include "platform/sys/SignatureCheck.h"
 #include "platform/ui/MessageBox.h"
@@ -89,8 +91,6 @@ bool MainProgramDownload::Transfer() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings_.lowSpeedTimeSeconds);
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                    static_cast<curl_off_t>(settings_.maxDownloadBytes));
-  curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE,
-                   static_cast<curl_off_t>(settings_.maxBytesPerSecond));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
@@ -111,7 +111,20 @@ std::size_t MainProgramDownload::Write(char* data, std::size_t size, std::size_t
   if (bytes > download->settings_.maxDownloadBytes - download->received_) return 0;
   if (std::fwrite(data, 1, bytes, download->file_) != bytes) return 0;
   download->received_ += bytes;
+  download->KeepToSpeedLimit();
   return bytes;
+}
+
+// libcurl's own receive limit lets a download that fits in the socket buffers through at once;
+// pacing the writes holds the limit whatever the size.
+void MainProgramDownload::KeepToSpeedLimit() {
+  if (settings_.maxBytesPerSecond == 0) return;
+  if (received_ == 0 || started_ == std::chrono::steady_clock::time_point{}) {
+    started_ = std::chrono::steady_clock::now();
+  }
+  auto due =
+      started_ + std::chrono::microseconds(received_ * 1000000 / settings_.maxBytesPerSecond);
+  std::this_thread::sleep_until(due);
 }
 
 // libcurl calls this at least once a second, also while nothing arrives, so a cancel ends even a

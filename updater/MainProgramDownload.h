@@ -5,6 +5,7 @@
 // by one rename, so that the folder holds either the old program or the whole new one. It
 // reports to the dialog through the mailbox: the bar's position, then done or failed.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,7 @@ class MainProgramDownload {
 
   bool CreateTemporaryFile();
   bool Transfer();
+  void KeepToSpeedLimit();
   bool CloseTemporaryFile();
   std::optional<std::size_t> VerifiedProgramSize() const;
   bool PutInPlace(std::size_t programSize);
@@ -60,6 +62,7 @@ class MainProgramDownload {
   std::filesystem::path targetPath_;
   std::FILE* file_ = nullptr;
   std::uint64_t received_ = 0;
+  std::chrono::steady_clock::time_point started_;
   int shownPercent_ = 0;
 };
 
