@@ -1,6 +1,6 @@
 #pragma once
 
-// Private window messages of both programs. Workers report back to their windows with these;
+// Private window messages of the client. Workers report back to their windows with these;
 // every one carries wParam 0 and lParam 0 unless noted, and every handler returns 0.
 
 namespace korvana {
@@ -20,10 +20,5 @@ inline constexpr unsigned UM_ANSWER_READY = kUserMessageBase + 108;        // 11
 inline constexpr unsigned UM_ONLINE_COUNT_READY = kUserMessageBase + 109;  // 1133
 inline constexpr unsigned UM_DETAILS_READY = kUserMessageBase + 110;       // 1134
 inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;  // 1135, lParam: 0, 1 or 2
-
-// Updater. The same numbers are the progress bar's own range and position messages; these
-// meanings hold only for the Updater dialog's window.
-inline constexpr unsigned UM_DOWNLOAD_DONE = kUserMessageBase + 1;    // 1025
-inline constexpr unsigned UM_DOWNLOAD_FAILED = kUserMessageBase + 2;  // 1026
 
 }  // namespace korvana

@@ -24,6 +24,23 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   return content;
 }
 
+template <std::size_t N>
+bool DecodeHex(std::string_view text, std::array<std::uint8_t, N>& bytes) {
+  if (text.size() != N * 2 || sodium_init() < 0) return false;
+  std::size_t decoded = 0;
+  const char* end = nullptr;
+  return sodium_hex2bin(bytes.data(), N, text.data(), text.size(), nullptr, &decoded, &end) == 0 &&
+         decoded == N && end == text.data() + text.size();
+}
+
+template <std::size_t N>
+std::string EncodeHex(const std::array<std::uint8_t, N>& bytes) {
+  std::string hex(N * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), bytes.data(), N);
+  hex.pop_back();
+  return hex;
+}
+
 }  // namespace
 
 std::optional<SignPublicKey> ParseSignPublicKey(std::string_view text) {
@@ -32,14 +49,7 @@ std::optional<SignPublicKey> ParseSignPublicKey(std::string_view text) {
     std::copy(text.begin(), text.end(), key.begin());
     return key;
   }
-  if (text.size() != key.size() * 2 || sodium_init() < 0) return std::nullopt;
-  std::size_t decoded = 0;
-  const char* end = nullptr;
-  if (sodium_hex2bin(key.data(), key.size(), text.data(), text.size(), nullptr, &decoded, &end) !=
-          0 ||
-      decoded != key.size() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
+  if (!DecodeHex(text, key)) return std::nullopt;
   return key;
 }
 
@@ -70,5 +80,28 @@ std::string MakeSignatureTrailer(std::string_view payload, const SignSecretKey& 
   trailer.replace(kSignatureBytes, kSignatureMagic.size(), kSignatureMagic);
   return trailer;
 }
+
+std::optional<SignKeyPair> MakeSignKeyPair() {
+  if (sodium_init() < 0) return std::nullopt;
+  SignKeyPair pair;
+  if (crypto_sign_keypair(pair.publicKey.data(), pair.secretKey.data()) != 0) return std::nullopt;
+  return pair;
+}
+
+SignPublicKey PublicKeyOf(const SignSecretKey& secretKey) {
+  SignPublicKey key{};
+  if (sodium_init() >= 0) crypto_sign_ed25519_sk_to_pk(key.data(), secretKey.data());
+  return key;
+}
+
+std::optional<SignSecretKey> ParseSignSecretKey(std::string_view hex) {
+  SignSecretKey key;
+  if (!DecodeHex(hex, key)) return std::nullopt;
+  return key;
+}
+
+std::string SignKeyHex(const SignPublicKey& key) { return EncodeHex(key); }
+
+std::string SignKeyHex(const SignSecretKey& key) { return EncodeHex(key); }
 
 }  // namespace sys

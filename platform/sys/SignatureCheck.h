@@ -43,4 +43,16 @@ std::optional<std::size_t> VerifySignedFile(const std::filesystem::path& path,
 // The trailer to append to a payload: its signature with the secret key, then the magic.
 std::string MakeSignatureTrailer(std::string_view payload, const SignSecretKey& secretKey);
 
+// For the release tool: a fresh key pair from the system's random source, the public half of a
+// secret key, a secret key given as 128 hex digits (nullopt otherwise), and keys as lower-case hex.
+struct SignKeyPair {
+  SignPublicKey publicKey;
+  SignSecretKey secretKey;
+};
+std::optional<SignKeyPair> MakeSignKeyPair();
+SignPublicKey PublicKeyOf(const SignSecretKey& secretKey);
+std::optional<SignSecretKey> ParseSignSecretKey(std::string_view hex);
+std::string SignKeyHex(const SignPublicKey& key);
+std::string SignKeyHex(const SignSecretKey& key);
+
 }  // namespace sys

@@ -1,0 +1,98 @@
+#include "tools/ReleaseFolder.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace korvana::tools {
+namespace {
+
+std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file && !file.eof()) return std::nullopt;
+  return bytes;
+}
+
+// Beside the target, then renamed over it: the update server never serves half a file.
+bool WriteBytes(const std::filesystem::path& path, std::string_view bytes, std::string& problem) {
+  std::filesystem::path temporary = path;
+  temporary += ".new";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      problem = "cannot write " + path.string();
+      return false;
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    problem = "cannot write " + path.string() + ": " + error.message();
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsFileVersion(std::string_view version) {
+  int parts = 0;
+  while (true) {
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), value);
+    if (error != std::errc() || end == version.data() || value > 65535) return false;
+    ++parts;
+    version.remove_prefix(static_cast<std::size_t>(end - version.data()));
+    if (version.empty()) return parts == 4;
+    if (version.front() != '.' || parts == 4) return false;
+    version.remove_prefix(1);
+  }
+}
+
+std::string VersionDocument(std::string_view version) {
+  std::ostringstream document;
+  document << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Version>" << version << "</Version>\n";
+  return document.str();
+}
+
+bool WriteSignedProgram(const std::filesystem::path& program, const sys::SignSecretKey& key,
+                        const std::filesystem::path& signedPath, std::string& problem) {
+  std::optional<std::string> bytes = ReadBytes(program);
+  if (!bytes) {
+    problem = "cannot read the program " + program.string();
+    return false;
+  }
+  std::string trailer = sys::MakeSignatureTrailer(*bytes, key);
+  if (trailer.size() != sys::kSignatureTrailerBytes) {
+    problem = "cannot sign: no signing library";
+    return false;
+  }
+  return WriteBytes(signedPath, *bytes + trailer, problem);
+}
+
+bool WriteReleaseFolder(const std::filesystem::path& program, const sys::SignSecretKey& key,
+                        std::string_view version, const std::filesystem::path& folder,
+                        std::string& problem) {
+  if (!IsFileVersion(version)) {
+    problem = "the version must look like 1.0.0.6 (four numbers up to 65535)";
+    return false;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder / "files", error);
+  if (error) {
+    problem = "cannot create " + (folder / "files").string() + ": " + error.message();
+    return false;
+  }
+  return WriteSignedProgram(program, key, folder / "files" / "main.exe", problem) &&
+         WriteBytes(folder / "version.xml", VersionDocument(version), problem);
+}
+
+}  // namespace korvana::tools
