@@ -43,7 +43,7 @@ void CDlgTaskList::OnInitDialog() {
   SetUpTabs();
   ui::ReportGrid& grid = Grid(kGrid);
   SetUpTaskListGrid(grid);
-  grid.OnValueChanged([this](int row, int, const std::u16string&) { OnItemEdited(row); });
+  grid.OnValueChanged([this](int, int, const std::u16string&) { OnItemEdited(); });
   grid.OnButtonClick([this](const ui::GridButtonClick& click) { OnOperationButton(click); });
 }
 

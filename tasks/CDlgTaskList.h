@@ -58,7 +58,7 @@ class CDlgTaskList : public ui::Window {
   ui::LResult OnListLoaded();
 
   // CDlgTaskListEdit.cpp
-  void OnItemEdited(int row);
+  void OnItemEdited();
   void EditTaskItem(const std::u16string& itemId, const std::u16string& price,
                     const std::u16string& note);
 

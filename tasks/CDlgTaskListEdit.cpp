@@ -22,11 +22,12 @@ void SendToMainWindow(unsigned message) {
 
 }  // namespace
 
-// The grid has stored the new text already. The row is the one the edit was made in, which is
-// not always the focused row by now: committing an edit by clicking another row moves the focus
-// first.
-void CDlgTaskList::OnItemEdited(int row) {
+// The grid has stored the new text already, and the row being edited is still the focused one
+// (also when the member commits by clicking another row: the edit is committed before the focus
+// moves).
+void CDlgTaskList::OnItemEdited() {
   const ui::ReportGrid& grid = Grid(kGrid);
+  const int row = grid.FocusedRow();
   std::u16string itemId = CellByCaption(grid, row, kItemIdCaption);
   std::u16string price = CellByCaption(grid, row, kPriceCaption);
   std::u16string note = CellByCaption(grid, row, kNoteCaption);

@@ -263,6 +263,24 @@ TEST_F(TaskListEditTest, EditedPriceOrNoteIsSentEscapedWithTheRowsId) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Clicking another row commits the open edit once the focus has moved there: the edit still goes
+// out for the row it was made in.
+TEST_F(TaskListEditTest, EditCommittedByClickingAnotherRowGoesOutForItsOwnRow) {
+  server_.SetDefaultReply(ScriptedReply::Status(200));
+  DoubleClickCell(0, kListPrice);
+  QLineEdit* editor = OpenEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  editor->insert("42");
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, CellRect(1, kListNote).center());
+  ASSERT_TRUE(ServerGot(2));
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(Later().size(), 1u);
+  EXPECT_EQ(Later()[0].target, "/task-item/update?token=tok&id=11");
+  EXPECT_EQ(Later()[0].body, "price=42&note=first note");
+  EXPECT_EQ(Grid().FocusedRow(), 1);
+}
+
 TEST_F(TaskListEditTest, OnlyADoubleClickOnAnEditableColumnOpensTheEditor) {
   QPoint onPrice = CellRect(0, kListPrice).center();
   QTest::mouseClick(Viewport(), Qt::LeftButton, {}, onPrice);
