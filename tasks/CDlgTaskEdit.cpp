@@ -1,6 +1,17 @@
 #include "tasks/CDlgTaskEdit.h"
 
+#include <string>
+#include <utility>
+
+#include "net/ServiceApi.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Worker.h"
 #include "res/CDlgTaskEditTemplate.h"
+#include "res/CKorvanaDlgTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
+#include "session/Session.h"
 
 namespace korvana {
 
@@ -10,5 +21,46 @@ CDlgTaskEdit::CDlgTaskEdit() : ui::Window(kCDlgTaskEditTemplate) {}
 
 // The main window writes the member's name here once the login succeeds.
 void CDlgTaskEdit::OnInitDialog() { SetText(kPublisherField, u"你还未登录."); }
+
+// The button goes off here, before the worker runs: the second click of a quick double click
+// then finds it disabled and the task is published once.
+void CDlgTaskEdit::OnOk() {
+  if (Session::Instance().Token().empty()) {
+    if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(UM_NEED_LOGIN);
+    return;
+  }
+  Enable(ui::kOk, false);
+  ui::StartWorker([this] { PublishTask(); });
+}
+
+// The fields keep their texts whatever happens, so the member can correct them and send again.
+void CDlgTaskEdit::PublishTask() {
+  std::u16string price = Text(kPriceField);
+  std::u16string note = Text(kRequirementField);
+  if (price.empty() || note.empty()) {
+    ui::ShowMessageBox(u"请填写价格和描述。");
+  } else {
+    std::string answer;
+    ReportPublication(Perform(api::PublishTask(Settings().apiBaseUrl, Session::Instance().Token(),
+                                               std::move(price), std::move(note)),
+                              answer));
+  }
+  Enable(ui::kOk, true);
+}
+
+// After a publication the member is taken to the task hall as by a click on its button, which
+// also reloads the hall. Posted: the main window switches once this worker has moved on.
+void CDlgTaskEdit::ReportPublication(int status) {
+  if (status == 200) {
+    ui::ShowMessageBox(u"任务保存成功，现在将带你进入接单大厅。");
+    if (ui::Window* mainWindow = ui::Application::MainWindow()) {
+      mainWindow->PostClick(CKorvanaDlgIds::kTaskHallButton);
+    }
+  } else if (status == 403) {
+    ui::ShowMessageBox(u"你没有权限进行此操作。");
+  } else {
+    ui::ShowMessageBox(u"未知错误。");
+  }
+}
 
 }  // namespace korvana

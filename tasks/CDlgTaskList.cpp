@@ -1,37 +1,50 @@
 #include "tasks/CDlgTaskList.h"
 
+#include <string>
+#include <utility>
+
+#include "net/ServiceApi.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/Worker.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgTaskListTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+#include "tasks/TaskListGrid.h"
 
 namespace korvana {
 
 using namespace CDlgTaskListIds;
 namespace {
 
-struct ColumnSetting {
-  const char16_t* caption;
-  int width;
-  bool editable;
-  bool visible;
-};
-
-// The hidden columns carry what the row's actions send back; the page finds them by caption.
-constexpr ColumnSetting kColumns[] = {
-    {u"发布人", 200, false, true},   {u"价格", 200, true, true},
-    {u"要求", 1000, true, true},     {u"任务状态", 140, false, true},
-    {u"创建时间", 300, false, true}, {u"", 100, true, true},
-    {u"Id", 0, true, false},         {u"TaskOwnerUsername", 0, true, false},
-    {u"TaskId", 0, true, false},     {u"TaskOwnerId", 0, true, false},
-};
+// The wait dialog of a list load is posted, so it never holds up the load.
+void PostToMainWindow(unsigned message) {
+  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Post(message);
+}
 
 }  // namespace
 
-CDlgTaskList::CDlgTaskList() : ui::Window(kCDlgTaskListTemplate) {}
+CDlgTaskList::CDlgTaskList()
+    : ui::Window(kCDlgTaskListTemplate), requests_(std::make_shared<RequestState>()) {
+  OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
+  OnMessage(UM_ANSWER_READY,
+            [this](ui::WParam, ui::LParam answer) { return OnAnswerReady(answer); });
+  OnMessage(UM_LIST_LOADED, [this](ui::WParam, ui::LParam) { return OnListLoaded(); });
+  RegisterMenuCommands();
+}
 
+CDlgTaskList::~CDlgTaskList() = default;
+
+// Nothing is loaded here: the main window asks for the first list when it shows the page.
 void CDlgTaskList::OnInitDialog() {
   SetUpTabs();
-  SetUpGrid();
+  ui::ReportGrid& grid = Grid(kGrid);
+  SetUpTaskListGrid(grid);
+  grid.OnValueChanged([this](int, int, const std::u16string&) { OnItemEdited(); });
+  grid.OnButtonClick([this](const ui::GridButtonClick& click) { OnOperationButton(click); });
 }
 
 void CDlgTaskList::SetUpTabs() {
@@ -39,22 +52,63 @@ void CDlgTaskList::SetUpTabs() {
   tabs.InsertTab(0, u"今日任务");
   tabs.InsertTab(1, u"历史任务");
   tabs.Select(0);
-}
-
-void CDlgTaskList::SetUpGrid() {
-  ui::ReportGrid& grid = Grid(kGrid);
-  grid.SetAllowEdit(true);
-  grid.SetMultipleSelection(false);
-  grid.SetNoItemsText(u"没有任务记录");
-  grid.SetAllowColumnReorder(false);
-  for (const ColumnSetting& column : kColumns) {
-    grid.AddColumn(ui::GridColumn{column.caption, column.width, column.visible, column.editable});
-  }
+  tabs.OnSelectionChanged([this] { Send(UM_REFRESH); });
 }
 
 void CDlgTaskList::OnSize(int width, int height) {
   if (HasControl(kPeriodTabs)) MoveControl(kPeriodTabs, {5, 5, width - 10, 24});
   if (HasControl(kGrid)) MoveControl(kGrid, {5, 25, width - 11, height - 35});
+}
+
+// The operation menu is the only way to a row's actions: no right-button press reaches the
+// grid or the tabs.
+bool CDlgTaskList::PreTranslate(const ui::InputMessage& message) {
+  return message.kind == ui::InputKind::RightButtonDown ||
+         message.kind == ui::InputKind::RightButtonDoubleClick;
+}
+
+void CDlgTaskList::StartCountedWorker(std::function<void()> work) {
+  ++requests_->running;
+  ui::StartWorker([state = requests_, work = std::move(work)] {
+    work();
+    --state->running;
+  });
+}
+
+// The request is formed here, with the tab selected now, and handed over; the tabs stay off
+// until the load has ended, so the period cannot change under it.
+ui::LResult CDlgTaskList::OnRefresh() {
+  Enable(kPeriodTabs, false);
+  const int date = Tabs(kPeriodTabs).Selected();
+  Request request = api::ListTaskItems(Settings().apiBaseUrl, Session::Instance().Token(), date);
+  StartCountedWorker([this, request = std::move(request)] { ListTaskItems(request); });
+  return 0;
+}
+
+// Takes no lock: loads may overlap, and the last answer to arrive fills the grid.
+void CDlgTaskList::ListTaskItems(const Request& request) {
+  PostToMainWindow(UM_SHOW_WAIT);
+  std::string answer;
+  if (Perform(request, answer) == 200) {
+    Send(UM_ANSWER_READY, 0, reinterpret_cast<ui::LParam>(&answer));
+  } else {
+    ui::ShowMessageBox(u"未知错误");
+  }
+  PostToMainWindow(UM_HIDE_WAIT);
+  Send(UM_LIST_LOADED);
+}
+
+// lParam: this load's answer, alive while its worker waits for this handler.
+ui::LResult CDlgTaskList::OnAnswerReady(ui::LParam answer) {
+  if (answer == 0) return 0;
+  // A 200 answer that is no list leaves the grid empty, with its no-items text.
+  FillTaskListGrid(Grid(kGrid), *reinterpret_cast<const std::string*>(answer));
+  return 0;
+}
+
+ui::LResult CDlgTaskList::OnListLoaded() {
+  Enable(kPeriodTabs, true);
+  return 0;
 }
 
 }  // namespace korvana

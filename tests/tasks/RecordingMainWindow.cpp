@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
+#include "res/CKorvanaDlgTemplate.h"
 #include "session/Messages.h"
 
 namespace korvana::test {
 namespace {
 
-// Large enough to hold the task hall page at its template size.
+// The hall button of the real main window, hidden so that it never covers a page.
+constexpr ui::ControlTemplate kControls[] = {
+    {CKorvanaDlgIds::kTaskHallButton, ui::ControlKind::PushButton, 0, 0, 40, 14, u"接单大厅",
+     ui::cs::Hidden},
+};
+
+// Large enough to hold each task page at its template size.
 const ui::DialogTemplate kMainTemplate = {
-    0, u"Korvana", 723, 343, ui::ds::Popup | ui::ds::Caption | ui::ds::Visible, {},
+    0, u"Korvana", 723, 343, ui::ds::Popup | ui::ds::Caption | ui::ds::Visible, kControls,
 };
 
 }  // namespace
@@ -24,6 +31,10 @@ RecordingMainWindow::RecordingMainWindow() : ui::Window(kMainTemplate) {
   OnMessage(UM_SHOW_WAIT, record("show"));
   OnMessage(UM_HIDE_WAIT, record("hide"));
   OnMessage(UM_NEED_LOGIN, record("login"));
+  OnCommand(CKorvanaDlgIds::kTaskHallButton, [this] {
+    events_.emplace_back("hall");
+    if (hallAction_) hallAction_();
+  });
 }
 
 int RecordingMainWindow::Count(const std::string& event) const {

@@ -1,0 +1,84 @@
+#include <string>
+#include <utility>
+
+#include "net/ServiceApi.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/grid/ReportGrid.h"
+#include "res/CDlgTaskListTemplate.h"
+#include "res/TaskProcessMenuTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+#include "tasks/CDlgTaskList.h"
+#include "tasks/TaskListGrid.h"
+
+namespace korvana {
+
+using namespace CDlgTaskListIds;
+namespace {
+
+// The status values the service takes; "99" deletes the item.
+constexpr char16_t kInProgress[] = u"0";
+constexpr char16_t kPaid[] = u"1";
+constexpr char16_t kReceived[] = u"2";
+constexpr char16_t kDelete[] = u"99";
+
+void SendToMainWindow(unsigned message) {
+  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
+}
+
+void NotAvailableYet() { ui::ShowMessageBox(u"此功能待加入。"); }
+
+}  // namespace
+
+void CDlgTaskList::RegisterMenuCommands() {
+  OnCommand(kTaskInfoCommand, NotAvailableYet);
+  OnCommand(kReportCommand, NotAvailableYet);
+  OnCommand(kInProgressCommand, [this] { StartStatusChange(kInProgress); });
+  OnCommand(kPaidCommand, [this] { StartStatusChange(kPaid); });
+  OnCommand(kReceivedCommand, [this] { StartStatusChange(kReceived); });
+  OnCommand(kDeleteCommand, [this] { OnDeleteCommand(); });
+}
+
+// The row is selected and focused first, so the chosen command acts on the row whose button was
+// clicked.
+void CDlgTaskList::OnOperationButton(const ui::GridButtonClick& click) {
+  if (click.row < 0 || click.item < 0 || click.button != 0) return;
+  ui::ReportGrid& grid = Grid(kGrid);
+  grid.SelectRow(click.row);
+  grid.SetFocusedRow(click.row);
+  if (int command = ui::TrackPopupMenu(TaskProcessMenu(), click.screen); command != 0) {
+    Command(command);
+  }
+}
+
+void CDlgTaskList::OnDeleteCommand() {
+  int answer = ui::ShowMessageBox(this, u"是否确定删除此条任务？", u"删除确认",
+                                  ui::MessageBoxButtons::OkCancel);
+  if (answer == ui::kOk) StartStatusChange(kDelete);
+}
+
+// Sent as chosen, also when the row shows that state already.
+void CDlgTaskList::StartStatusChange(std::u16string status) {
+  std::u16string itemId = CellByCaption(Grid(kGrid), Grid(kGrid).FocusedRow(), kItemIdCaption);
+  StartCountedWorker([this, itemId = std::move(itemId), status = std::move(status)] {
+    SetTaskItemStatus(itemId, status);
+  });
+}
+
+// The lock is held until the reload has been asked for, so a status change never overlaps
+// another one or an edit of this page.
+void CDlgTaskList::SetTaskItemStatus(const std::u16string& itemId, const std::u16string& status) {
+  std::lock_guard hold(requests_->lock);
+  SendToMainWindow(UM_SHOW_WAIT);
+  std::string answer;
+  const int result = Perform(
+      api::SetTaskItemStatus(Settings().apiBaseUrl, Session::Instance().Token(), itemId, status),
+      answer);
+  SendToMainWindow(UM_HIDE_WAIT);
+  if (result == 200) Send(UM_REFRESH);
+}
+
+}  // namespace korvana

@@ -1,0 +1,85 @@
+#include "tasks/TaskListGrid.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "net/AnswerReaders.h"
+#include "platform/ui/grid/ReportGrid.h"
+
+namespace korvana {
+namespace {
+
+struct Progress {
+  std::u16string text;
+  std::optional<ui::GridColor> color;  // none: the grid's default
+};
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return std::ranges::equal(a, b,
+                            [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// A status the service may add later is shown as it came, so the member still sees something
+// true; the row keeps its one cell per column either way.
+Progress ProgressOf(std::u16string status) {
+  if (status.empty() || status == u"0") return {u"进行中", std::nullopt};
+  if (status == u"1") return {u"已付款", ui::GridColor{51, 153, 0}};
+  if (status == u"2") return {u"已收货", ui::GridColor{51, 0, 255}};
+  return {std::move(status), std::nullopt};
+}
+
+ui::GridRecord TaskListRow(TaskItemRecord& item) {
+  ui::GridRecord row;
+  row.reserve(kListColumns.size());
+  row.push_back(ui::GridItem::Text(item.taskOwnerUsername));
+  row.push_back(ui::GridItem::Text(std::move(item.price)));
+  row.push_back(ui::GridItem::Text(std::move(item.note)));
+  Progress progress = ProgressOf(std::move(item.status));
+  ui::GridItem progressItem = ui::GridItem::Text(std::move(progress.text));
+  progressItem.textColor = progress.color;
+  row.push_back(std::move(progressItem));
+  row.push_back(ui::GridItem::Text(std::move(item.createTime)));
+  // Height 0: as high as the row.
+  row.push_back(ui::GridItem::WithButton({u"操作", 40, 0, ui::GridColor{255, 0, 0}}));
+  row.push_back(ui::GridItem::Text(std::move(item.id)));
+  row.push_back(ui::GridItem::Text(std::move(item.taskOwnerUsername)));
+  row.push_back(ui::GridItem::Text(std::move(item.taskId)));
+  row.push_back(ui::GridItem::Text(std::move(item.taskOwnerId)));
+  return row;
+}
+
+}  // namespace
+
+void SetUpTaskListGrid(ui::ReportGrid& grid) {
+  grid.SetAllowEdit(true);
+  grid.SetMultipleSelection(false);
+  grid.SetNoItemsText(u"没有任务记录");
+  // A header click still sorts, and borders may be dragged.
+  grid.SetAllowColumnReorder(false);
+  for (const ListColumnSetting& column : kListColumns) {
+    int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, column.editable});
+    if (index >= kFirstHiddenListColumn) grid.SetColumnVisible(index, false);
+  }
+}
+
+bool FillTaskListGrid(ui::ReportGrid& grid, std::string_view answer) {
+  grid.RemoveAllRecords();
+  auto items = ReadTaskItemList(answer);
+  if (items) {
+    for (TaskItemRecord& item : *items) grid.AddRecord(TaskListRow(item));
+  }
+  grid.Populate();
+  return items.has_value();
+}
+
+std::u16string CellByCaption(const ui::ReportGrid& grid, int row, std::u16string_view caption) {
+  for (int column = 0; column < grid.ColumnCount(); ++column) {
+    if (SameIgnoringCase(grid.Column(column).caption, caption)) return grid.ItemText(row, column);
+  }
+  return {};
+}
+
+}  // namespace korvana

@@ -1,0 +1,44 @@
+#pragma once
+
+// The publish page as the member sees it: inside a main window that records what the page sends
+// it and whose "接单大厅" button shows and reloads a task hall beside the page, with message boxes
+// answered through the window layer's seam and recorded in the same order.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "platform/ui/MessageBox.h"
+#include "res/CDlgTaskEditTemplate.h"
+#include "tasks/CDlgTaskEdit.h"
+#include "tests/tasks/HallFixture.h"
+#include "tests/tasks/RecordingMainWindow.h"
+
+namespace korvana::test {
+
+class PublishFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Shows the main window with the publish page in it, talking to apiBase; the hall beside it
+  // has done its first load.
+  void OpenPage(const std::string& apiBase);
+  void Fill(std::u16string_view price, std::u16string_view note);
+  // Clicks "确定发布" and waits until the publication has been reported (the button is enabled
+  // again) and, after a success, until the hall has reloaded.
+  [[nodiscard]] bool Publish();
+  [[nodiscard]] bool WaitUntilDone();
+
+  std::u16string Price() const { return page_.Text(CDlgTaskEditIds::kPriceField); }
+  std::u16string Note() const { return page_.Text(CDlgTaskEditIds::kRequirementField); }
+
+  RecordingMainWindow main_;
+  CDlgTaskEdit page_;
+  HallPage room_;
+  std::vector<ui::MessageBoxRequest> boxes_;
+};
+
+}  // namespace korvana::test
