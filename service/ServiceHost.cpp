@@ -18,6 +18,8 @@ const char* MethodName(HttpRequest::Method method) {
       return "GET";
     case HttpRequest::Method::Post:
       return "POST";
+    case HttpRequest::Method::Head:
+      return "HEAD";
     default:
       return "OTHER";
   }
@@ -36,6 +38,12 @@ HttpHandler Logged(HttpHandler handler) {
   };
 }
 
+ApiSettings SettingsOf(const ServiceOptions& options) {
+  ApiSettings settings = options.api;
+  settings.cacheHall = options.cacheHall;
+  return settings;
+}
+
 std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
   if (options.fakeTime) clock.SetNow(*options.fakeTime);
   return clock.Now();
@@ -44,7 +52,7 @@ std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
 }  // namespace
 
 ServiceHost::ServiceHost(const ServiceOptions& options, Clock& clock)
-    : api_(options.databasePath, options.threads, options.passwordCost, clock, options.cacheHall),
+    : api_(options.databasePath, options.threads, options.passwordCost, clock, SettingsOf(options)),
       update_(options.releaseFolder),
       server_(options.threads, options.limits) {
   const std::time_t now = StartClock(options, clock);
@@ -68,6 +76,10 @@ std::string ServiceHost::ReadyLine() const {
   return "korvana-service api=" + apiAddress_ + " update=" + updateAddress_;
 }
 
-void ServiceHost::Stop() { server_.Stop(); }
+void ServiceHost::Stop() {
+  server_.Stop();
+  // Log-ins still hashing hold connections of the server: they end while it is still there.
+  api_.StopSlowWork();
+}
 
 }  // namespace korvana::service

@@ -61,17 +61,18 @@ std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, st
   return id;
 }
 
-std::vector<StoredTask> TaskStore::List(std::string_view price) {
+std::vector<StoredTask> TaskStore::List(std::string_view price, int newest) {
   const char* everyTask =
       "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
       "FROM tasks t JOIN members m ON m.id = t.owner_id "
-      "ORDER BY t.created_at DESC, t.id DESC";
+      "ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
   const char* byPrice =
       "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
       "FROM task_prices p JOIN tasks t ON t.id = p.task_id JOIN members m ON m.id = t.owner_id "
-      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC";
+      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
   Statement select(database_, price.empty() ? everyTask : byPrice);
   if (!price.empty()) select.Bind(1, price);
+  select.Bind(2, std::int64_t{newest});
   std::vector<StoredTask> tasks;
   while (select.Step()) tasks.push_back(ReadTask(select));
   return tasks;

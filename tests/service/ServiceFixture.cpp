@@ -29,14 +29,16 @@ void ServiceFixture::TearDown() {
 
 void ServiceFixture::StartService(bool demo) {
   ServiceOptions options;
-  options.databasePath = (folder / "service.db").string();
+  options.databasePath = DatabasePath().string();
   options.apiAddress = "127.0.0.1:0";
   options.updateAddress = "127.0.0.1:0";
   options.releaseFolder = releaseFolder.string();
   options.threads = 2;
-  options.passwordCost = PasswordCost::Minimal;
+  options.passwordCost = passwordCost;
   options.demo = demo;
   options.limits = limits;
+  options.api = settings;
+  options.cacheHall = settings.cacheHall;
   host_ = std::make_unique<ServiceHost>(options, clock);
   apiHostPort = host_->ApiAddress();
   api = "http://" + apiHostPort;

@@ -49,9 +49,14 @@ class ServiceFixture : public ::testing::Test {
   std::u16string Publish(const TestMember& owner, const std::u16string& price,
                          const std::u16string& note);
 
+  // The service's database file, for looking at what it stored.
+  std::filesystem::path DatabasePath() const { return folder / "service.db"; }
+
   std::filesystem::path folder;
   std::filesystem::path releaseFolder;  // given to the service when not empty
   ServerLimits limits;
+  ApiSettings settings;
+  PasswordCost passwordCost = PasswordCost::Minimal;
   Clock clock;
   std::string api;  // "http://127.0.0.1:PORT"
   std::string update;
