@@ -50,8 +50,8 @@ int Seed(const std::string& path, int taskCount) {
   const char* prices[] = {"99,188,208", "50", "120,150", "30,50,99", "188"};
   for (int i = 0; i < taskCount; ++i) {
     const std::string note = "第" + std::to_string(i + 1) +
-                             "号任务：店铺新品上架，需要买家帮忙拍下并给出真实评价，"
-                             "收货后返款，江浙沪包邮，要求当天发出。";
+                             "号任务：店铺新品上架，需要拍摄主图和详情页图片，"
+                             "白底图加场景图，样品寄出，要求三天内交图。";
     tasks.Publish(publishers[i % 5], prices[i % 5], note, now - (taskCount - i) * 60);
   }
   const std::string token = SessionTokens::Create();

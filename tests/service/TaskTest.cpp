@@ -96,10 +96,10 @@ TEST_F(TaskTest, AnEmptyHallIsARootWithoutChildren) {
 TEST_F(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
-  const std::u16string id = Publish(owner, u"99", u"需要帮忙拍下商品");
+  const std::u16string id = Publish(owner, u"99", u"需要帮忙拍摄商品主图");
   const auto task = ReadTask(Answer(api::GetTask(api, id)));
   ASSERT_TRUE(task);
-  EXPECT_EQ(task->note, u"需要帮忙拍下商品");
+  EXPECT_EQ(task->note, u"需要帮忙拍摄商品主图");
   EXPECT_EQ(task->id, id);
   EXPECT_EQ(Status(api::GetTask(api, u"424242")), 404);
   EXPECT_EQ(Status(api::GetTask(api, u"1x")), 400);
