@@ -25,15 +25,30 @@ const char* MethodName(HttpRequest::Method method) {
   }
 }
 
+void WriteLogLine(const std::string& request, int status) {
+  std::cerr << request + " " + std::to_string(status) + "\n" << std::flush;
+}
+
 // Writes method, path and status; the query string carries passwords and tokens and is never
-// written anywhere.
+// written anywhere. An answer that waits for slow work is written once it is complete.
 HttpHandler Logged(HttpHandler handler) {
   return [handler = std::move(handler)](const HttpRequest& request, int worker) {
     HttpAnswer answer = handler(request, worker);
     std::string line = MethodName(request.method);
-    line.append(" ").append(PathOnly(request.target)).append(" ");
-    line.append(std::to_string(answer.status)).append("\n");
-    std::cerr << line << std::flush;
+    line.append(" ").append(PathOnly(request.target));
+    if (!answer.later) {
+      WriteLogLine(line, answer.status);
+      return answer;
+    }
+    answer.later = [later = std::move(answer.later), line](ResumeAnswer resume) {
+      later([resume = std::move(resume), line](AnswerStep step) {
+        resume([step = std::move(step), line](int stepWorker) {
+          HttpAnswer completed = step(stepWorker);
+          WriteLogLine(line, completed.status);
+          return completed;
+        });
+      });
+    };
     return answer;
   };
 }

@@ -41,13 +41,17 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   if (price.size() > TextLimits::kPrice) return ApiCall::Xml(XmlWriter("Tasks").Finish());
   const std::uint64_t generation = call.Hall().Generation();
   if (auto cached = call.Hall().Find(price, generation)) return SharedXml(std::move(cached));
-  XmlWriter xml("Tasks");
+  // Each worker remembers how large its last hall answer was: the next is about as large, and
+  // is then written without growing its buffer step by step.
+  thread_local std::size_t lastSize = 0;
+  XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
   for (const StoredTask& task : TaskStore(call.Db()).List(price, call.Settings().hallTasks)) {
     xml.BeginRecord("Task");
     WriteTaskFields(xml, task);
     xml.EndRecord();
   }
   auto answer = std::make_shared<const std::string>(xml.Finish());
+  lastSize = answer->size();
   call.Hall().Store(price, generation, answer);
   return SharedXml(std::move(answer));
 }

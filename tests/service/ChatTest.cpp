@@ -43,6 +43,28 @@ class ChatTest : public ServiceFixture {
         .value_or(std::vector<ChatMessageRecord>{});
   }
 
+  // Polls until messages come (or 20 s pass): while an earlier poll's answer waits for its
+  // acknowledgement, the member's next poll finds nothing.
+  std::vector<ChatMessageRecord> NextMessages(const TestMember& member) {
+    std::vector<ChatMessageRecord> received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+      received = Messages(member);
+      if (received.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return received;
+  }
+
+  // Nothing comes again, also once the acknowledgement of the last answer has settled.
+  void ExpectNothingMore(const TestMember& member) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::vector<ChatMessageRecord> again = Messages(member);
+      ASSERT_TRUE(again.empty()) << WideToUtf8(again.front().content) << " came twice";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   TestMember publisher, buyer;
   std::u16string task;
 };
@@ -57,7 +79,7 @@ TEST_F(ChatTest, AMessageReachesItsReceiverOnceWithEveryField) {
   EXPECT_EQ(received[0].senderUsername, u"13800000002");
   EXPECT_EQ(received[0].taskId, task);
   EXPECT_EQ(received[0].createTime, FormatTimestamp(Noon()));
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 TEST_F(ChatTest, MessagesComeOldestFirst) {
@@ -82,7 +104,7 @@ TEST_F(ChatTest, SendingIsRefusedForUnknownReceiversTasksAndTokens) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"", publisher.id, task)), 400);
   EXPECT_EQ(Status(api::SendChat(api, "", u"hi", publisher.id, task)), 403);
   EXPECT_EQ(Status(api::GetMessages(api, "")), 403);
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 TEST_F(ChatTest, SendingFollowsTheMarketplacesRules) {
@@ -136,15 +158,10 @@ TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
   // Time for the service to take the dropped poll first, as it would over a real network; the
   // message may come with any later poll, but it must come.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::vector<ChatMessageRecord> received;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (received.empty() && std::chrono::steady_clock::now() < deadline) {
-    received = Messages(publisher);
-    if (received.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::vector<ChatMessageRecord> received = NextMessages(publisher);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].content, u"不要丢");
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
@@ -158,7 +175,7 @@ TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0].content, u"m0");
   EXPECT_EQ(first[2].content, u"m2");
-  const std::vector<ChatMessageRecord> second = Messages(publisher);
+  const std::vector<ChatMessageRecord> second = NextMessages(publisher);
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[0].content, u"m3");
   EXPECT_EQ(second[1].content, u"m4");
@@ -203,7 +220,7 @@ TEST_F(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
   EXPECT_EQ(total.load(), 2 * kPerSender);
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kPerSender));
   for (const auto& [content, count] : seen) EXPECT_EQ(count, 1) << WideToUtf8(content);
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 }  // namespace
