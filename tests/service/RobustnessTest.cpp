@@ -210,7 +210,7 @@ TEST_F(RobustnessTest, OnePeerCannotTakeEverySlot) {
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, kListRequest)), 503);
   const int other = RawHttp::Connect(apiHostPort, "127.0.0.2");
   ASSERT_GE(other, 0) << "127.0.0.2 is a loopback address on Linux";
-  RawHttp::Send(other, kListRequest);
+  RawHttp::Send(other, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(other)), 200);
   RawHttp::Close(other);
   RawHttp::Close(first);
