@@ -14,14 +14,14 @@ constexpr std::size_t kMaxIdDigits = 18;  // stays below 2^63
 
 }  // namespace
 
-ApiCall::ApiCall(Database& database, const PasswordHasher& hasher, HallCache& hall, std::time_t now,
-                 Parameters query, std::string_view body)
+ApiCall::ApiCall(Database& database, ApiContext& context, std::time_t now, Parameters query,
+                 std::string_view body, std::string peer)
     : database_(database),
-      hasher_(hasher),
-      hall_(hall),
+      context_(context),
       now_(now),
       query_(std::move(query)),
-      body_(body) {}
+      body_(body),
+      peer_(std::move(peer)) {}
 
 const Parameters& ApiCall::Form() {
   if (!form_) {
@@ -34,7 +34,8 @@ const Parameters& ApiCall::Form() {
 std::int64_t ApiCall::RequireMember() {
   const std::string* token = query_.Find("token");
   if (token == nullptr || token->empty()) throw ApiError(kForbidden);
-  const auto member = MemberStore(database_).MemberOfSession(SessionTokens::Digest(*token));
+  const auto member = MemberStore(database_).MemberOfSession(SessionTokens::Digest(*token), now_,
+                                                             context_.settings.sessionIdleSeconds);
   if (!member) throw ApiError(kForbidden);
   return *member;
 }
@@ -49,6 +50,21 @@ const std::string& ApiCall::RequireText(const Parameters& parameters, std::strin
   const std::string& value = RequireValue(parameters, name);
   if (value.empty()) throw ApiError(kBadRequest);
   return value;
+}
+
+const std::string& ApiCall::RequireText(const Parameters& parameters, std::string_view name,
+                                        std::size_t maxBytes) {
+  const std::string& value = RequireText(parameters, name);
+  if (value.size() > maxBytes) throw ApiError(kBadRequest);
+  return value;
+}
+
+std::string ApiCall::OptionalText(const Parameters& parameters, std::string_view name,
+                                  std::size_t maxBytes) {
+  const std::string* value = parameters.Find(name);
+  if (value == nullptr) return {};
+  if (value->size() > maxBytes) throw ApiError(kBadRequest);
+  return *value;
 }
 
 std::int64_t ApiCall::RequireId(const Parameters& parameters, std::string_view name) {
@@ -67,11 +83,37 @@ std::optional<std::int64_t> ApiCall::ParseId(std::string_view text) {
   return id;
 }
 
+HttpAnswer ApiCall::Slow(std::function<Finish()> work) {
+  ApiContext* context = &context_;
+  HttpAnswer answer;
+  answer.later = [context, work = std::move(work)](ResumeAnswer resume) {
+    auto job = [context, work, resume] {
+      Finish finish;
+      try {
+        finish = work();
+      } catch (const std::exception&) {
+        // Out of memory while hashing, typically: a failure of the service, not of the request.
+        finish = [](ApiCall&) { return Status(500); };
+      }
+      resume([context, finish](int worker) { return context->finish(worker, finish); });
+    };
+    if (!context->hashing.Submit(std::move(job))) resume([](int) { return Status(503); });
+  };
+  return answer;
+}
+
 HttpAnswer ApiCall::Done() { return Xml(XmlWriter::RootText("Result", "OK")); }
 
 HttpAnswer ApiCall::Xml(std::string document) {
   HttpAnswer answer;
   answer.body = std::move(document);
+  return answer;
+}
+
+HttpAnswer ApiCall::Status(int status) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = XmlWriter::RootText("Error", std::to_string(status));
   return answer;
 }
 

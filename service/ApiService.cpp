@@ -44,12 +44,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/get-message", Method::Get, ChatApi::Take},
 };
 
-HttpAnswer StatusAnswer(int status) {
-  HttpAnswer answer;
-  answer.status = status;
-  answer.body = XmlWriter::RootText("Error", std::to_string(status));
-  return answer;
-}
+HttpAnswer StatusAnswer(int status) { return ApiCall::Status(status); }
 
 bool IsContention(int sqliteCode) {
   const int primary = sqliteCode & 0xFF;
@@ -59,22 +54,32 @@ bool IsContention(int sqliteCode) {
 }  // namespace
 
 ApiService::ApiService(const std::string& databasePath, int workers, PasswordCost cost,
-                       const Clock& clock, bool cacheHall)
-    : clock_(clock), hasher_(cost), hall_(cacheHall) {
+                       const Clock& clock, const ApiSettings& settings)
+    : context_(clock, cost, settings) {
   if (workers < 1) throw std::invalid_argument("the API needs at least one worker");
   connections_.push_back(std::make_unique<Database>(databasePath));
   Schema::Migrate(*connections_.front());
   while (static_cast<int>(connections_.size()) < workers) {
     connections_.push_back(std::make_unique<Database>(databasePath));
   }
+  context_.finish = [this](int worker, const ApiCall::Finish& step) {
+    return Guarded(worker, [this, &step](Database& database) {
+      ApiCall call(database, context_, context_.clock.Now(), Parameters(), {}, {});
+      return step(call);
+    });
+  };
 }
 
 HttpAnswer ApiService::Handle(const HttpRequest& request, int worker) {
+  return Guarded(worker, [this, &request](Database& database) { return Route(request, database); });
+}
+
+HttpAnswer ApiService::Guarded(int worker, const std::function<HttpAnswer(Database&)>& work) {
   if (worker < 0 || worker >= static_cast<int>(connections_.size())) {
     throw std::out_of_range("no database connection for this worker");
   }
   try {
-    return Route(request, *connections_[static_cast<std::size_t>(worker)]);
+    return work(*connections_[static_cast<std::size_t>(worker)]);
   } catch (const ApiError& refusal) {
     return StatusAnswer(refusal.Status());
   } catch (const SqliteError& failure) {
@@ -100,9 +105,11 @@ HttpAnswer ApiService::Route(const HttpRequest& request, Database& database) {
     if (route.method != request.method) continue;
     auto parameters = Parameters::Parse(query);
     if (!parameters) return StatusAnswer(400);
-    ApiCall call(database, hasher_, hall_, clock_.Now(), std::move(*parameters), request.body);
+    ApiCall call(database, context_, context_.clock.Now(), std::move(*parameters), request.body,
+                 request.peer);
     return route.handler(call);
   }
+  // HEAD too is 405: several GETs change state, and a HEAD must not.
   return StatusAnswer(pathKnown ? 405 : 404);
 }
 

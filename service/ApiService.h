@@ -3,13 +3,15 @@
 // The service API: routes each request to its handler, with the database connection of the
 // worker thread that runs it, and turns refusals and failures into status codes.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "service/ApiContext.h"
+#include "service/ApiSettings.h"
 #include "service/Clock.h"
 #include "service/Database.h"
-#include "service/HallCache.h"
 #include "service/HttpMessages.h"
 #include "service/PasswordHasher.h"
 
@@ -20,20 +22,22 @@ class ApiService {
   // Opens one connection per worker and brings the schema up to date. Throws SqliteError or
   // std::runtime_error when the database cannot be used.
   ApiService(const std::string& databasePath, int workers, PasswordCost cost, const Clock& clock,
-             bool cacheHall = true);
+             const ApiSettings& settings = {});
 
   HttpAnswer Handle(const HttpRequest& request, int worker);
+  // Ends the hashing threads; log-ins still waiting for them are dropped. Before the server
+  // that would carry their answers goes away.
+  void StopSlowWork() { context_.hashing.Stop(); }
 
   // The connection of worker 0, for work done before the server starts (the demo data).
   Database& FirstConnection() { return *connections_.front(); }
-  const PasswordHasher& Hasher() const { return hasher_; }
+  const PasswordHasher& Hasher() const { return context_.hasher; }
 
  private:
+  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(Database&)>& work);
   HttpAnswer Route(const HttpRequest& request, Database& database);
 
-  const Clock& clock_;
-  PasswordHasher hasher_;
-  HallCache hall_;
+  ApiContext context_;
   std::vector<std::unique_ptr<Database>> connections_;
 };
 

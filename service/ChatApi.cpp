@@ -1,37 +1,25 @@
 #include "service/ChatApi.h"
 
 #include <string>
+#include <vector>
 
 #include "service/ApiError.h"
 #include "service/ChatStore.h"
 #include "service/Clock.h"
 #include "service/MemberStore.h"
 #include "service/TaskStore.h"
+#include "service/TextLimits.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
 namespace {
 
 constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
 
-}  // namespace
-
-HttpAnswer ChatApi::Send(ApiCall& call) {
-  const std::int64_t sender = call.RequireMember();
-  const Parameters& form = call.Form();
-  const std::string& content = ApiCall::RequireText(form, "Content");
-  const std::int64_t receiver = ApiCall::RequireId(form, "Receiver");
-  const std::int64_t task = ApiCall::RequireId(form, "RelateTask");
-  if (!MemberStore(call.Db()).FindById(receiver)) throw ApiError(kBadRequest);
-  if (!TaskStore(call.Db()).Find(task)) throw ApiError(kBadRequest);
-  ChatStore(call.Db()).Send(sender, receiver, task, content, call.Now());
-  return ApiCall::Done();
-}
-
-HttpAnswer ChatApi::Take(ApiCall& call) {
-  const std::int64_t member = call.RequireMember();
+std::string MessageList(const std::vector<StoredMessage>& messages) {
   XmlWriter xml("Messages");
-  for (const StoredMessage& message : ChatStore(call.Db()).TakeUndelivered(member)) {
+  for (const StoredMessage& message : messages) {
     xml.BeginRecord("Message");
     xml.Field("Content", message.content);
     xml.Field("View_SenderId", std::to_string(message.senderId));
@@ -40,7 +28,58 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
     xml.Field("View_CreateTime", Clock::FormatLocal(message.createdAt));
     xml.EndRecord();
   }
-  return ApiCall::Xml(xml.Finish());
+  return xml.Finish();
+}
+
+}  // namespace
+
+HttpAnswer ChatApi::Send(ApiCall& call) {
+  const std::int64_t sender = call.RequireMember();
+  const Parameters& form = call.Form();
+  const std::string& content = ApiCall::RequireText(form, "Content", TextLimits::kChatMessage);
+  const std::int64_t receiver = ApiCall::RequireId(form, "Receiver");
+  const std::int64_t taskId = ApiCall::RequireId(form, "RelateTask");
+  if (receiver == sender) throw ApiError(kBadRequest);
+  const auto receiving = MemberStore(call.Db()).FindById(receiver);
+  if (!receiving) throw ApiError(kBadRequest);
+  if (!receiving->chatEnabled) throw ApiError(kForbidden);
+  const auto task = TaskStore(call.Db()).Find(taskId);
+  if (!task) throw ApiError(kBadRequest);
+  // A conversation is about a task one of the two published.
+  if (task->ownerId != sender && task->ownerId != receiver) throw ApiError(kForbidden);
+  ChatStore(call.Db()).Send(sender, receiver, taskId, content, call.Now());
+  return ApiCall::Done();
+}
+
+HttpAnswer ChatApi::Take(ApiCall& call) {
+  const std::int64_t member = call.RequireMember();
+  ApiContext& context = call.Context();
+  // Another poll of this member has messages on their way: they are not handed out twice.
+  if (!context.claims.TryClaim(member)) return ApiCall::Xml(MessageList({}));
+  std::vector<StoredMessage> messages;
+  try {
+    messages = ChatStore(call.Db()).Undelivered(member, context.settings.messagesPerPoll);
+  } catch (...) {
+    context.claims.Release(member);
+    throw;
+  }
+  if (messages.empty()) {
+    context.claims.Release(member);
+    return ApiCall::Xml(MessageList({}));
+  }
+  HttpAnswer answer = ApiCall::Xml(MessageList(messages));
+  answer.onAcknowledged = [&context, member, lastId = messages.back().id](bool acknowledged,
+                                                                          int worker) {
+    // Unacknowledged messages stay queued for the next poll.
+    if (acknowledged && worker >= 0) {
+      context.finish(worker, [member, lastId](ApiCall& later) {
+        ChatStore(later.Db()).MarkDelivered(member, lastId);
+        return ApiCall::Done();
+      });
+    }
+    context.claims.Release(member);
+  };
+  return answer;
 }
 
 }  // namespace korvana::service

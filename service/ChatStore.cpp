@@ -1,7 +1,6 @@
 #include "service/ChatStore.h"
 
 #include "service/Statement.h"
-#include "service/Transaction.h"
 
 namespace korvana::service {
 
@@ -25,31 +24,28 @@ bool ChatStore::HasUndelivered(std::int64_t receiverId) {
   return probe.Step();
 }
 
-std::vector<StoredMessage> ChatStore::TakeUndelivered(std::int64_t receiverId) {
+std::vector<StoredMessage> ChatStore::Undelivered(std::int64_t receiverId, int most) {
   // Every logged-in client polls every two seconds and almost always finds nothing; that case
-  // must not queue up behind the write lock.
+  // is one index probe.
   if (!HasUndelivered(receiverId)) return {};
-  Transaction transaction(database_);
+  Statement select(database_,
+                   "SELECT g.id, g.content, g.sender_id, m.username, g.task_id, g.created_at "
+                   "FROM messages g JOIN members m ON m.id = g.sender_id "
+                   "WHERE g.receiver_id = ?1 AND g.delivered = 0 ORDER BY g.id LIMIT ?2");
+  select.Bind(1, receiverId).Bind(2, std::int64_t{most});
   std::vector<StoredMessage> messages;
-  std::int64_t lastId = 0;
-  {
-    Statement select(database_,
-                     "SELECT g.id, g.content, g.sender_id, m.username, g.task_id, g.created_at "
-                     "FROM messages g JOIN members m ON m.id = g.sender_id "
-                     "WHERE g.receiver_id = ?1 AND g.delivered = 0 ORDER BY g.id");
-    select.Bind(1, receiverId);
-    while (select.Step()) {
-      lastId = select.Integer(0);
-      messages.push_back({select.Text(1), select.Integer(2), select.Text(3), select.Integer(4),
-                          static_cast<std::time_t>(select.Integer(5))});
-    }
+  while (select.Step()) {
+    messages.push_back({select.Integer(0), select.Text(1), select.Integer(2), select.Text(3),
+                        select.Integer(4), static_cast<std::time_t>(select.Integer(5))});
   }
+  return messages;
+}
+
+void ChatStore::MarkDelivered(std::int64_t receiverId, std::int64_t lastId) {
   Statement mark(database_,
                  "UPDATE messages SET delivered = 1 "
                  "WHERE receiver_id = ?1 AND delivered = 0 AND id <= ?2");
   mark.Bind(1, receiverId).Bind(2, lastId).Run();
-  transaction.Commit();
-  return messages;
 }
 
 }  // namespace korvana::service

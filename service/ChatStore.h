@@ -19,10 +19,12 @@ class ChatStore {
   void Send(std::int64_t senderId, std::int64_t receiverId, std::int64_t taskId,
             std::string_view content, std::time_t now);
 
-  // The receiver's undelivered messages, oldest first, marked delivered in the same write
-  // transaction: however many pollers of one member ask at once, each message is handed out
-  // exactly once.
-  std::vector<StoredMessage> TakeUndelivered(std::int64_t receiverId);
+  // The receiver's oldest undelivered messages, oldest first, at most `most` of them. They stay
+  // undelivered until MarkDelivered.
+  std::vector<StoredMessage> Undelivered(std::int64_t receiverId, int most);
+  // Marks the receiver's messages up to this id delivered. Ids grow with every message sent, so
+  // a message that arrived after Undelivered stays undelivered.
+  void MarkDelivered(std::int64_t receiverId, std::int64_t lastId);
 
  private:
   bool HasUndelivered(std::int64_t receiverId);

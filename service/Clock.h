@@ -27,6 +27,13 @@ class Clock {
 
  private:
   static constexpr std::int64_t kRunning = INT64_MIN;
+  static constexpr std::time_t kQuarterHour = 15 * 60;
+  static constexpr std::time_t kYearOne = -62135596800 + 2 * 86400;   // 0001-01-03 UTC
+  static constexpr std::time_t kYear9999 = 253402300799 - 2 * 86400;  // 9999-12-29 UTC
+
+  static std::string FormatLocalSlowly(std::time_t when);
+  // "YYYY-MM-DD HH:MM:SS" of seconds counted from 1970-01-01 00:00:00 of the local calendar.
+  static std::string FormatCivil(std::time_t local);
 
   std::atomic<std::int64_t> offsetSeconds_{0};
   std::atomic<std::int64_t> frozenAt_{kRunning};

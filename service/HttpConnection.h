@@ -1,16 +1,21 @@
 #pragma once
 
 // One client connection: reads requests (keep-alive), hands each to the handler, writes the
-// answers, and enforces the size and time limits.
+// answers, and enforces the size and time limits. An answer whose delivery matters is settled
+// only once the peer's TCP has acknowledged all of it.
 
 #include <array>
-#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "service/ConnectionQuota.h"
 #include "service/HttpMessages.h"
 #include "service/HttpServer.h"
 
@@ -18,8 +23,11 @@ namespace korvana::service {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
+  // Holds one slot of `quota` for `peer` until it ends. An overloaded connection answers its
+  // first request 503 and closes.
   HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
-                 const ServerLimits& limits, std::shared_ptr<std::atomic<int>> openConnections);
+                 const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
+                 std::string peer, bool overloaded);
   ~HttpConnection();
 
   void Start();
@@ -32,8 +40,17 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code error);
   void Dispatch();
-  void Write(HttpAnswer&& answer, bool keepAlive);
-  void OnWritten(bool keepAlive, boost::beast::error_code error);
+  void Answer(HttpAnswer&& answer);
+  void RunLater(HttpAnswer&& answer);
+  void Resume(const AnswerStep& step);
+  void WriteAfter(HttpAnswer&& answer);
+  void Write(HttpAnswer&& answer);
+  void WriteFilePiece();
+  void OnWritten(boost::beast::error_code error);
+  // Waits, checking with a growing pause, until the peer's TCP acknowledged every byte sent.
+  void AwaitAcknowledgement(std::chrono::milliseconds pause);
+  void Settle(bool acknowledged);
+  void Continue();
   // Answers a request that cannot be read to its end, then closes.
   void Refuse(int status);
   void FailedRead(boost::beast::error_code error);
@@ -43,12 +60,28 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Drain();
 
   boost::beast::tcp_stream stream_;
+  boost::asio::steady_timer timer_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
   std::shared_ptr<const HttpHandler> handler_;
   const ServerLimits limits_;
-  std::shared_ptr<std::atomic<int>> openConnections_;
+  std::shared_ptr<ConnectionQuota> quota_;
+  const std::string peer_;
+  const bool overloaded_;
+
+  // The request being answered.
+  bool keepAlive_ = false;
+  bool headOnly_ = false;
+  bool http10_ = false;
+  // The answer being written.
+  std::string head_;
+  std::shared_ptr<const std::string> body_;
+  std::shared_ptr<OpenFile> file_;
+  std::uint64_t fileSent_ = 0;
+  std::string piece_;
+  std::function<void(bool, int)> onAcknowledged_;
+  std::chrono::steady_clock::time_point acknowledgeDeadline_;
+
   std::array<char, 4096> drain_{};
   std::size_t drained_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 #include <stdexcept>
 
+#include "service/ConnectionQuota.h"
 #include "service/HttpConnection.h"
 
 namespace korvana::service {
@@ -46,18 +47,22 @@ std::string EndpointText(const tcp::endpoint& endpoint) {
 }  // namespace
 
 struct HttpServer::Listener {
-  Listener(asio::io_context& io, HttpHandler handler)
-      : acceptor(io), retry(io), handler(std::make_shared<const HttpHandler>(std::move(handler))) {}
+  Listener(asio::io_context& io, HttpHandler handler, const ServerLimits& limits)
+      : acceptor(io),
+        retry(io),
+        handler(std::make_shared<const HttpHandler>(std::move(handler))),
+        serving(
+            std::make_shared<ConnectionQuota>(limits.maxConnections, limits.maxConnectionsPerPeer)),
+        refusing(std::make_shared<ConnectionQuota>(limits.maxRefusing, limits.maxRefusing)) {}
   tcp::acceptor acceptor;
   asio::steady_timer retry;
   std::shared_ptr<const HttpHandler> handler;
+  std::shared_ptr<ConnectionQuota> serving;
+  std::shared_ptr<ConnectionQuota> refusing;
 };
 
 HttpServer::HttpServer(int threads, ServerLimits limits)
-    : threadCount_(threads),
-      limits_(limits),
-      openConnections_(std::make_shared<std::atomic<int>>(0)),
-      io_(threads) {
+    : threadCount_(threads), limits_(limits), io_(threads) {
   if (threads < 1) throw std::invalid_argument("the server needs at least one thread");
 }
 
@@ -70,7 +75,7 @@ HttpServer::~HttpServer() {
 
 std::string HttpServer::Listen(const std::string& address, HttpHandler handler) {
   const tcp::endpoint endpoint = ParseEndpoint(address);
-  auto listener = std::make_unique<Listener>(io_, std::move(handler));
+  auto listener = std::make_unique<Listener>(io_, std::move(handler), limits_);
   try {
     listener->acceptor.open(endpoint.protocol());
     listener->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -98,14 +103,27 @@ void HttpServer::Accept(Listener& listener) {
           });
           return;
         }
-        // Over the limit the socket is closed at once, with nothing said.
-        if (openConnections_->load() < limits_.maxConnections) {
-          std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
-                                           openConnections_)
-              ->Start();
-        }
+        Admit(listener, std::move(socket));
         Accept(listener);
       });
+}
+
+void HttpServer::Admit(Listener& listener, tcp::socket socket) {
+  boost::system::error_code error;
+  const tcp::endpoint remote = socket.remote_endpoint(error);
+  if (error) return;  // gone already
+  std::string peer = remote.address().to_string();
+  if (listener.serving->TryTake(peer)) {
+    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_, listener.serving,
+                                     std::move(peer), false)
+        ->Start();
+  } else if (listener.refusing->TryTake(peer)) {
+    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
+                                     listener.refusing, std::move(peer), true)
+        ->Start();
+  }
+  // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs
+  // more than it tells.
 }
 
 void HttpServer::Start() {

@@ -3,9 +3,9 @@
 // The HTTP server under both services: Boost.Beast over Boost.Asio, one io_context run by a
 // small pool of worker threads. Each listening address has its own handler.
 
-#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,15 @@ struct ServerLimits {
   std::chrono::milliseconds readTimeout = std::chrono::seconds(30);
   // For writing one whole answer; the main program is the largest.
   std::chrono::milliseconds writeTimeout = std::chrono::seconds(120);
-  // Connections beyond this are closed as soon as they are accepted.
+  // For the peer's TCP to acknowledge an answer whose delivery matters (chat messages), after
+  // it was written; beyond it the answer counts as not delivered.
+  std::chrono::milliseconds acknowledgeTimeout = std::chrono::seconds(15);
+  // Open connections of each listening port, and of one peer address on one port. Beyond
+  // either cap a connection is answered 503 and closed.
   int maxConnections = 1000;
+  int maxConnectionsPerPeer = 200;
+  // Connections of each port being answered 503 at once; beyond these they are closed unanswered.
+  int maxRefusing = 64;
 };
 
 class HttpServer {
@@ -55,10 +62,10 @@ class HttpServer {
  private:
   struct Listener;
   void Accept(Listener& listener);
+  void Admit(Listener& listener, boost::asio::ip::tcp::socket socket);
 
   const int threadCount_;
   const ServerLimits limits_;
-  std::shared_ptr<std::atomic<int>> openConnections_;
   boost::asio::io_context io_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::vector<std::unique_ptr<Listener>> listeners_;

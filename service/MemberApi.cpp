@@ -5,6 +5,7 @@
 #include "service/ApiError.h"
 #include "service/MemberStore.h"
 #include "service/SessionTokens.h"
+#include "service/TextLimits.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -14,6 +15,7 @@ constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kConflict = 409;
+constexpr int kTooManyRequests = 429;
 
 HttpAnswer MemberAnswer(const StoredMember& member) {
   XmlWriter xml("User");
@@ -23,26 +25,25 @@ HttpAnswer MemberAnswer(const StoredMember& member) {
   return ApiCall::Xml(xml.Finish());
 }
 
-std::string ValueOrEmpty(const Parameters& parameters, std::string_view name) {
-  const std::string* value = parameters.Find(name);
-  return value ? *value : std::string();
-}
-
 }  // namespace
 
 HttpAnswer MemberApi::SignUp(ApiCall& call) {
   const Parameters& form = call.Form();
   StoredMember member;
-  member.username = ApiCall::RequireText(form, "username");
-  const std::string& password = ApiCall::RequireText(form, "password");
-  member.qq = ValueOrEmpty(form, "qq");
-  member.shopUrl = ValueOrEmpty(form, "shopurl");
-  MemberStore members(call.Db());
+  member.username = ApiCall::RequireText(form, "username", TextLimits::kAccount);
+  const std::string password = ApiCall::RequireText(form, "password", TextLimits::kPassword);
+  member.qq = ApiCall::OptionalText(form, "qq", TextLimits::kQq);
+  member.shopUrl = ApiCall::OptionalText(form, "shopurl", TextLimits::kShopUrl);
   // Hashing is slow by design; a quick look first spares it for an account that exists.
-  if (members.FindByUsername(member.username)) throw ApiError(kConflict);
-  member.passwordHash = call.Hasher().Hash(password);
-  if (!members.Create(member)) throw ApiError(kConflict);
-  return ApiCall::Done();
+  if (MemberStore(call.Db()).FindByUsername(member.username)) throw ApiError(kConflict);
+  const PasswordHasher& hasher = call.Hasher();
+  return call.Slow([&hasher, member, password]() mutable -> ApiCall::Finish {
+    member.passwordHash = hasher.Hash(password);
+    return [member](ApiCall& later) {
+      if (!MemberStore(later.Db()).Create(member)) throw ApiError(kConflict);
+      return ApiCall::Done();
+    };
+  });
 }
 
 HttpAnswer MemberApi::Get(ApiCall& call) {
@@ -54,18 +55,45 @@ HttpAnswer MemberApi::Get(ApiCall& call) {
 }
 
 HttpAnswer MemberApi::LogIn(ApiCall& call) {
-  const std::string& username = ApiCall::RequireValue(call.Query(), "username");
-  const std::string& password = ApiCall::RequireValue(call.Query(), "password");
+  const std::string username = ApiCall::RequireValue(call.Query(), "username");
+  const std::string password = ApiCall::RequireValue(call.Query(), "password");
+  if (password.size() > TextLimits::kPassword) throw ApiError(kForbidden);
+  ApiContext& context = call.Context();
+  const std::string peer = call.Peer();
+  if (context.throttle.IsLockedOut(username, peer, call.Now())) throw ApiError(kTooManyRequests);
+  const auto member = MemberStore(call.Db()).FindByUsername(username);
+  const std::int64_t id = member ? member->id : 0;
+  const std::string hash = member ? member->passwordHash : context.unknownAccountHash;
+  return call.Slow([&context, username, password, peer, id, hash]() -> ApiCall::Finish {
+    // Checked for an unknown account too, against a hash of the same cost, and only then
+    // refused: both take the same time.
+    const bool matches = context.hasher.Verify(hash, password);
+    const bool right = matches && id != 0;
+    const std::string upgraded =
+        right && context.hasher.IsWeaker(hash) ? context.hasher.Hash(password) : std::string();
+    return [&context, username, peer, id, hash, right, upgraded](ApiCall& later) {
+      if (!right) {
+        HttpAnswer refusal = ApiCall::Status(kForbidden);
+        refusal.delay = context.throttle.Failed(username, peer, later.Now());
+        return refusal;
+      }
+      context.throttle.Succeeded(username, peer);
+      MemberStore members(later.Db());
+      if (!upgraded.empty()) members.SetPasswordHash(id, hash, upgraded);
+      return NewSession(later, id);
+    };
+  });
+}
+
+HttpAnswer MemberApi::NewSession(ApiCall& call, std::int64_t member) {
   MemberStore members(call.Db());
-  const auto member = members.FindByUsername(username);
-  if (!member || !call.Hasher().Verify(member->passwordHash, password)) {
-    throw ApiError(kForbidden);
-  }
   const std::string token = SessionTokens::Create();
-  members.AddSession(SessionTokens::Digest(token), member->id, call.Now());
+  members.AddSession(SessionTokens::Digest(token), member, call.Now());
+  members.PruneSessions(member, call.Settings().sessionsPerMember,
+                        call.Now() - call.Settings().sessionIdleSeconds);
   XmlWriter xml("Login");
   xml.Field("View_Token", token);
-  xml.Field("Id", std::to_string(member->id));
+  xml.Field("Id", std::to_string(member));
   return ApiCall::Xml(xml.Finish());
 }
 

@@ -2,6 +2,8 @@
 
 // Sign-up, log-in, member records and presence.
 
+#include <cstdint>
+
 #include "service/ApiCall.h"
 #include "service/HttpMessages.h"
 
@@ -9,7 +11,7 @@ namespace korvana::service {
 
 class MemberApi {
  public:
-  // POST /user
+  // POST /user; the password is hashed on the hashing threads.
   static HttpAnswer SignUp(ApiCall& call);
   // GET /user: log-in with username and password, the own profile with a token, or any
   // member's record with an id.
@@ -23,7 +25,10 @@ class MemberApi {
   static constexpr int kOnlineWindowSeconds = 60;
 
  private:
+  // The password is checked on the hashing threads; failures are throttled per account and
+  // per peer (a growing delay, then 429 for a while).
   static HttpAnswer LogIn(ApiCall& call);
+  static HttpAnswer NewSession(ApiCall& call, std::int64_t member);
   static HttpAnswer Profile(ApiCall& call);
   static HttpAnswer User(ApiCall& call);
 };

@@ -23,8 +23,15 @@ class MemberStore {
   std::optional<StoredMember> FindById(std::int64_t id);
   void SetChatEnabled(std::int64_t id, bool enabled);
 
+  void SetPasswordHash(std::int64_t id, const std::string& oldHash, const std::string& newHash);
+
   void AddSession(std::string_view tokenDigest, std::int64_t memberId, std::time_t now);
-  std::optional<std::int64_t> MemberOfSession(std::string_view tokenDigest);
+  // Ends the sessions unused since before `unusedSince`, and the member's least recently used
+  // ones beyond the newest `keep`.
+  void PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince);
+  // The member of a session used within the last idleSeconds; the use is remembered.
+  std::optional<std::int64_t> MemberOfSession(std::string_view tokenDigest, std::time_t now,
+                                              std::int64_t idleSeconds);
 
   void MarkSeen(std::int64_t id, std::time_t now);
   std::int64_t CountSeenSince(std::time_t since);
@@ -32,6 +39,8 @@ class MemberStore {
   std::int64_t Count();
 
  private:
+  static constexpr std::int64_t kSessionUseGranularitySeconds = 60 * 60;
+
   Database& database_;
 };
 

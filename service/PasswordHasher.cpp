@@ -7,7 +7,8 @@
 namespace korvana::service {
 
 PasswordHasher::PasswordHasher(PasswordCost cost)
-    : opsLimit_(cost == PasswordCost::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE
+    : cost_(cost),
+      opsLimit_(cost == PasswordCost::Interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE
                                                   : crypto_pwhash_OPSLIMIT_MIN),
       memLimit_(cost == PasswordCost::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE
                                                   : crypto_pwhash_MEMLIMIT_MIN) {
@@ -24,6 +25,11 @@ std::string PasswordHasher::Hash(std::string_view password) const {
 
 bool PasswordHasher::Verify(const std::string& hash, std::string_view password) const {
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+bool PasswordHasher::IsWeaker(const std::string& hash) const {
+  if (cost_ == PasswordCost::Minimal) return false;
+  return crypto_pwhash_str_needs_rehash(hash.c_str(), opsLimit_, memLimit_) != 0;
 }
 
 }  // namespace korvana::service

@@ -20,8 +20,13 @@ class PasswordHasher {
   // Throws std::runtime_error when libsodium cannot get the memory.
   std::string Hash(std::string_view password) const;
   bool Verify(const std::string& hash, std::string_view password) const;
+  // True when the hash was made with lower limits than this hasher's and should be replaced
+  // at the next log-in; never true for a hasher of the minimal cost, so tests do not weaken
+  // real hashes.
+  bool IsWeaker(const std::string& hash) const;
 
  private:
+  const PasswordCost cost_;
   unsigned long long opsLimit_;
   std::size_t memLimit_;
 };

@@ -63,6 +63,13 @@ constexpr const char* kSteps[] = {
     );
     CREATE INDEX messages_undelivered ON messages(receiver_id, delivered, id);
     )sql",
+    // Sessions end after a while without use, and a member keeps a bounded number.
+    R"sql(
+    ALTER TABLE sessions ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0;
+    UPDATE sessions SET last_used = created_at;
+    CREATE INDEX sessions_last_used ON sessions(last_used);
+    CREATE INDEX sessions_member ON sessions(member_id, last_used);
+    )sql",
 };
 
 static_assert(std::size(kSteps) == Schema::kCurrentVersion);

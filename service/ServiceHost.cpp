@@ -18,22 +18,45 @@ const char* MethodName(HttpRequest::Method method) {
       return "GET";
     case HttpRequest::Method::Post:
       return "POST";
+    case HttpRequest::Method::Head:
+      return "HEAD";
     default:
       return "OTHER";
   }
 }
 
+void WriteLogLine(const std::string& request, int status) {
+  std::cerr << request + " " + std::to_string(status) + "\n" << std::flush;
+}
+
 // Writes method, path and status; the query string carries passwords and tokens and is never
-// written anywhere.
+// written anywhere. An answer that waits for slow work is written once it is complete.
 HttpHandler Logged(HttpHandler handler) {
   return [handler = std::move(handler)](const HttpRequest& request, int worker) {
     HttpAnswer answer = handler(request, worker);
     std::string line = MethodName(request.method);
-    line.append(" ").append(PathOnly(request.target)).append(" ");
-    line.append(std::to_string(answer.status)).append("\n");
-    std::cerr << line << std::flush;
+    line.append(" ").append(PathOnly(request.target));
+    if (!answer.later) {
+      WriteLogLine(line, answer.status);
+      return answer;
+    }
+    answer.later = [later = std::move(answer.later), line](ResumeAnswer resume) {
+      later([resume = std::move(resume), line](AnswerStep step) {
+        resume([step = std::move(step), line](int stepWorker) {
+          HttpAnswer completed = step(stepWorker);
+          WriteLogLine(line, completed.status);
+          return completed;
+        });
+      });
+    };
     return answer;
   };
+}
+
+ApiSettings SettingsOf(const ServiceOptions& options) {
+  ApiSettings settings = options.api;
+  settings.cacheHall = options.cacheHall;
+  return settings;
 }
 
 std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
@@ -44,7 +67,7 @@ std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
 }  // namespace
 
 ServiceHost::ServiceHost(const ServiceOptions& options, Clock& clock)
-    : api_(options.databasePath, options.threads, options.passwordCost, clock, options.cacheHall),
+    : api_(options.databasePath, options.threads, options.passwordCost, clock, SettingsOf(options)),
       update_(options.releaseFolder),
       server_(options.threads, options.limits) {
   const std::time_t now = StartClock(options, clock);
@@ -68,6 +91,10 @@ std::string ServiceHost::ReadyLine() const {
   return "korvana-service api=" + apiAddress_ + " update=" + updateAddress_;
 }
 
-void ServiceHost::Stop() { server_.Stop(); }
+void ServiceHost::Stop() {
+  server_.Stop();
+  // Log-ins still hashing hold connections of the server: they end while it is still there.
+  api_.StopSlowWork();
+}
 
 }  // namespace korvana::service

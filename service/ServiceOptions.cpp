@@ -2,6 +2,7 @@
 
 #include "service/Clock.h"
 #include "service/DemoData.h"
+#include "service/TextLimits.h"
 
 namespace korvana::service {
 namespace {
@@ -26,6 +27,16 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
     return ParseCount(value, 1, 64, options.threads);
   } else if (name == "--max-connections") {
     return ParseCount(value, 1, 100000, options.limits.maxConnections);
+  } else if (name == "--max-connections-per-peer") {
+    return ParseCount(value, 1, 100000, options.limits.maxConnectionsPerPeer);
+  } else if (name == "--hall-tasks") {
+    return ParseCount(value, 1, 100000, options.api.hallTasks);
+  } else if (name == "--session-days") {
+    int days = 0;
+    if (!ParseCount(value, 1, 3650, days)) return false;
+    options.api.sessionIdleSeconds = std::int64_t{days} * 24 * 60 * 60;
+  } else if (name == "--sessions-per-member") {
+    return ParseCount(value, 1, 1000, options.api.sessionsPerMember);
   } else if (name == "--fake-time") {
     std::time_t when = 0;
     if (!Clock::ParseLocal(value, when)) return false;
@@ -37,8 +48,12 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
 }
 
 bool TakesValue(const std::string& name) {
-  return name == "--api" || name == "--update" || name == "--release" || name == "--threads" ||
-         name == "--max-connections" || name == "--fake-time";
+  for (const char* option : {"--api", "--update", "--release", "--threads", "--max-connections",
+                             "--max-connections-per-peer", "--hall-tasks", "--session-days",
+                             "--sessions-per-member", "--fake-time"}) {
+    if (name == option) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,18 +126,51 @@ std::string UsageText() {
       "                         task items (see below); a database with members is left alone\n"
       "  --threads N            worker threads, each with its own database connection\n"
       "                         (default 4)\n"
-      "  --max-connections N    open connections at most (default 1000)\n"
+      "  --max-connections N    open connections of each port at most (default 1000)\n"
+      "  --max-connections-per-peer N\n"
+      "                         open connections of one peer address on each port at most\n"
+      "                         (default 200); beyond either cap a connection is answered\n"
+      "                         503 and closed\n"
+      "  --hall-tasks N         the task hall (GET /tasks) lists the newest N tasks\n"
+      "                         (default 1000)\n"
+      "  --session-days N       a session ends after N days without a request (default 30)\n"
+      "  --sessions-per-member N\n"
+      "                         sessions a member keeps at most; a new log-in beyond them\n"
+      "                         ends the least recently used (default 20)\n"
       "  --fake-time \"YYYY-MM-DD HH:MM:SS\"\n"
       "                         start the service's clock at this local time; it runs on from\n"
       "                         there (for tests of what counts as today)\n"
       "  --cheap-password-hashes\n"
       "                         hash new passwords with the lowest argon2id limits instead of\n"
-      "                         the interactive ones: for tests only\n"
+      "                         the interactive ones: for tests only. Such a hash is\n"
+      "                         replaced with a full one at the member's next log-in to a\n"
+      "                         service started without this option\n"
       "  --log                  one line per request on standard error: method, path and\n"
       "                         status; query strings (passwords, tokens) are never logged\n"
       "  --no-hall-cache        build every task hall answer from the database instead of\n"
       "                         keeping it until the next task is published (for measuring)\n"
       "  --help                 this text\n"
+      "\n"
+      "Texts are stored up to these lengths, in bytes of UTF-8 (a Chinese character takes\n"
+      "three); a longer one is refused with status 400:\n"
+      "  account name " +
+      std::to_string(TextLimits::kAccount) + ", QQ number " + std::to_string(TextLimits::kQq) +
+      ", shop URL " + std::to_string(TextLimits::kShopUrl) + ", password " +
+      std::to_string(TextLimits::kPassword) +
+      ",\n"
+      "  price text " +
+      std::to_string(TextLimits::kPrice) + ", requirement text " +
+      std::to_string(TextLimits::kNote) + ", chat message " +
+      std::to_string(TextLimits::kChatMessage) +
+      ".\n"
+      "Failed log-ins are throttled per account and per peer address: after " +
+      std::to_string(ApiSettings{}.failuresBeforeDelay) +
+      " the answer comes later\n"
+      "each time, after " +
+      std::to_string(ApiSettings{}.failuresBeforeLockout) +
+      " the account is refused with status 429 for " +
+      std::to_string(ApiSettings{}.lockoutSeconds / 60) +
+      " minutes.\n"
       "\n"
       "Run one korvana-service per database file: it keeps answers in memory that only its\n"
       "own writes make stale. SIGINT and SIGTERM stop it cleanly.\n"

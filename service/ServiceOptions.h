@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "service/ApiSettings.h"
 #include "service/HttpServer.h"
 #include "service/PasswordHasher.h"
 
@@ -24,6 +25,7 @@ struct ServiceOptions {
   bool logRequests = false;
   bool cacheHall = true;
   ServerLimits limits;
+  ApiSettings api;  // its cacheHall is taken from the field above
 };
 
 struct CommandLine {

@@ -44,6 +44,11 @@ void Statement::Run() {
   }
 }
 
+void Statement::Reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 std::int64_t Statement::Integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }

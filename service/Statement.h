@@ -26,6 +26,8 @@ class Statement {
   bool Step();
   // Steps to the end, for statements that return no rows.
   void Run();
+  // Ready to bind and step again, for one statement run many times in a row.
+  void Reset();
 
   std::int64_t Integer(int column) const;
   std::string Text(int column) const;

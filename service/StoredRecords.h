@@ -40,6 +40,7 @@ struct StoredTaskItem {
 };
 
 struct StoredMessage {
+  std::int64_t id = 0;
   std::string content;
   std::int64_t senderId = 0;
   std::string senderUsername;

@@ -1,11 +1,13 @@
 #include "service/TaskApi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "service/ApiError.h"
 #include "service/Clock.h"
 #include "service/TaskStore.h"
+#include "service/TextLimits.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -24,22 +26,34 @@ void WriteTaskFields(XmlWriter& xml, const StoredTask& task) {
   xml.Field("OwnerQQ", task.ownerQq);
 }
 
+HttpAnswer SharedXml(std::shared_ptr<const std::string> document) {
+  HttpAnswer answer;
+  answer.sharedBody = std::move(document);
+  return answer;
+}
+
 }  // namespace
 
 HttpAnswer TaskApi::List(ApiCall& call) {
   const std::string* given = call.Query().Find("price");
   const std::string price = given ? *given : std::string();
+  // No task's price list holds a price this long: nothing to look up, nothing to keep.
+  if (price.size() > TextLimits::kPrice) return ApiCall::Xml(XmlWriter("Tasks").Finish());
   const std::uint64_t generation = call.Hall().Generation();
-  if (auto cached = call.Hall().Find(price, generation)) return ApiCall::Xml(std::move(*cached));
-  XmlWriter xml("Tasks");
-  for (const StoredTask& task : TaskStore(call.Db()).List(price)) {
+  if (auto cached = call.Hall().Find(price, generation)) return SharedXml(std::move(cached));
+  // Each worker remembers how large its last hall answer was: the next is about as large, and
+  // is then written without growing its buffer step by step.
+  thread_local std::size_t lastSize = 0;
+  XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
+  for (const StoredTask& task : TaskStore(call.Db()).List(price, call.Settings().hallTasks)) {
     xml.BeginRecord("Task");
     WriteTaskFields(xml, task);
     xml.EndRecord();
   }
-  std::string answer = xml.Finish();
+  auto answer = std::make_shared<const std::string>(xml.Finish());
+  lastSize = answer->size();
   call.Hall().Store(price, generation, answer);
-  return ApiCall::Xml(std::move(answer));
+  return SharedXml(std::move(answer));
 }
 
 HttpAnswer TaskApi::Get(ApiCall& call) {
@@ -52,8 +66,8 @@ HttpAnswer TaskApi::Get(ApiCall& call) {
 
 HttpAnswer TaskApi::Publish(ApiCall& call) {
   const std::int64_t owner = call.RequireMember();
-  const std::string& price = ApiCall::RequireText(call.Form(), "price");
-  const std::string& note = ApiCall::RequireText(call.Form(), "note");
+  const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
+  const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
   TaskStore(call.Db()).Publish(owner, price, note, call.Now());
   call.Hall().Invalidate();
   return ApiCall::Done();

@@ -6,6 +6,7 @@
 #include "service/ApiError.h"
 #include "service/Clock.h"
 #include "service/TaskItemStore.h"
+#include "service/TextLimits.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -61,8 +62,8 @@ HttpAnswer TaskItemApi::List(ApiCall& call) {
 
 HttpAnswer TaskItemApi::Edit(ApiCall& call) {
   const std::int64_t item = RequireOwnItem(call);
-  const std::string& price = ApiCall::RequireText(call.Form(), "price");
-  const std::string& note = ApiCall::RequireText(call.Form(), "note");
+  const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
+  const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
   TaskItemStore(call.Db()).Edit(item, price, note);
   return ApiCall::Done();
 }

@@ -1,6 +1,7 @@
 #include "service/TaskStore.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "service/Statement.h"
 #include "service/Transaction.h"
@@ -61,19 +62,48 @@ std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, st
   return id;
 }
 
-std::vector<StoredTask> TaskStore::List(std::string_view price) {
+std::vector<StoredTask> TaskStore::List(std::string_view price, int newest) {
+  // The owners are looked up once each rather than joined to every row: a hall has many
+  // tasks from few publishers.
   const char* everyTask =
-      "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
-      "FROM tasks t JOIN members m ON m.id = t.owner_id "
-      "ORDER BY t.created_at DESC, t.id DESC";
+      "SELECT id, created_at, note, price, owner_id FROM tasks "
+      "ORDER BY created_at DESC, id DESC LIMIT ?2";
   const char* byPrice =
-      "SELECT t.id, t.created_at, t.note, t.price, m.id, m.username, m.qq, m.chat_enabled "
-      "FROM task_prices p JOIN tasks t ON t.id = p.task_id JOIN members m ON m.id = t.owner_id "
-      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC";
-  Statement select(database_, price.empty() ? everyTask : byPrice);
-  if (!price.empty()) select.Bind(1, price);
+      "SELECT t.id, t.created_at, t.note, t.price, t.owner_id "
+      "FROM task_prices p JOIN tasks t ON t.id = p.task_id "
+      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
   std::vector<StoredTask> tasks;
-  while (select.Step()) tasks.push_back(ReadTask(select));
+  {
+    Statement select(database_, price.empty() ? everyTask : byPrice);
+    if (!price.empty()) select.Bind(1, price);
+    select.Bind(2, std::int64_t{newest});
+    while (select.Step()) {
+      StoredTask task;
+      task.id = select.Integer(0);
+      task.createdAt = static_cast<std::time_t>(select.Integer(1));
+      task.note = select.Text(2);
+      task.price = select.Text(3);
+      task.ownerId = select.Integer(4);
+      tasks.push_back(std::move(task));
+    }
+  }
+  std::unordered_map<std::int64_t, StoredTask> owners;
+  Statement owner(database_, "SELECT username, qq, chat_enabled FROM members WHERE id = ?1");
+  for (StoredTask& task : tasks) {
+    auto [known, added] = owners.try_emplace(task.ownerId);
+    if (added) {
+      owner.Bind(1, task.ownerId);
+      if (owner.Step()) {
+        known->second.ownerUsername = owner.Text(0);
+        known->second.ownerQq = owner.Text(1);
+        known->second.ownerChatEnabled = owner.Integer(2) != 0;
+      }
+      owner.Reset();
+    }
+    task.ownerUsername = known->second.ownerUsername;
+    task.ownerQq = known->second.ownerQq;
+    task.ownerChatEnabled = known->second.ownerChatEnabled;
+  }
   return tasks;
 }
 

@@ -21,8 +21,9 @@ class TaskStore {
 
   std::int64_t Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
                        std::time_t now);
-  // Newest first; with a price, only the tasks whose price list holds exactly that price.
-  std::vector<StoredTask> List(std::string_view price);
+  // The newest tasks, newest first; with a price, only the tasks whose price list holds exactly
+  // that price.
+  std::vector<StoredTask> List(std::string_view price, int newest);
   std::optional<StoredTask> Find(std::int64_t id);
 
   // The single prices of a price list: split at ASCII and full-width commas, spaces around each

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "service/OpenFile.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -43,7 +44,10 @@ HttpAnswer UpdateService::Handle(const HttpRequest& request) const {
   const bool version = path == "/version.xml";
   const bool program = path == "/files/main.exe";
   if (!version && !program) return StatusAnswer(404);
-  if (request.method != HttpRequest::Method::Get) return StatusAnswer(405);
+  // HEAD is answered as GET, without the body: download tools ask for the length first.
+  if (request.method != HttpRequest::Method::Get && request.method != HttpRequest::Method::Head) {
+    return StatusAnswer(405);
+  }
   try {
     return version ? Version() : MainProgram();
   } catch (const std::exception&) {
@@ -61,11 +65,12 @@ HttpAnswer UpdateService::Version() const {
 
 HttpAnswer UpdateService::MainProgram() const {
   if (releaseFolder_.empty()) return StatusAnswer(404);
-  auto program = ReadWholeFile(releaseFolder_ / "files" / "main.exe");
+  // Sent from disk piece by piece: many clients updating at once must not each hold a copy.
+  auto program = OpenFile::Open(releaseFolder_ / "files" / "main.exe");
   if (!program) return StatusAnswer(404);
   HttpAnswer answer;
   answer.contentType = "application/octet-stream";
-  answer.body = std::move(*program);
+  answer.file = std::move(program);
   return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "service/XmlWriter.h"
 
+#include <array>
 #include <cstdint>
 
 namespace korvana::service {
@@ -36,7 +37,14 @@ std::size_t DecodeOne(std::string_view text, std::size_t at, std::uint32_t& code
   return length;
 }
 
-bool NeedsEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '\r'; }
+// One look-up per byte: every byte of every text of an answer passes through here.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+  std::array<bool, 256> table{};
+  table['&'] = table['<'] = table['>'] = table['\r'] = true;
+  return table;
+}();
+
+bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
 
 bool IsXmlChar(std::uint32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
@@ -45,10 +53,12 @@ bool IsXmlChar(std::uint32_t c) {
 
 }  // namespace
 
-XmlWriter::XmlWriter(std::string_view root) : root_(root) {
-  // The hall's list of a hundred tasks is some 40 KiB; growing to that in small steps costs
-  // more than the allocation itself.
-  document_.reserve(kInitialCapacity);
+// The hall's list of a hundred tasks is some 40 KiB; growing to that in small steps costs more
+// than the allocation itself.
+XmlWriter::XmlWriter(std::string_view root) : XmlWriter(root, kInitialCapacity) {}
+
+XmlWriter::XmlWriter(std::string_view root, std::size_t capacity) : root_(root) {
+  document_.reserve(capacity);
   document_.append(kDeclaration).append("<").append(root_).append(">");
 }
 

@@ -11,6 +11,8 @@ namespace korvana::service {
 class XmlWriter {
  public:
   explicit XmlWriter(std::string_view root);
+  // Room for `capacity` bytes from the start, for a document whose size is known roughly.
+  XmlWriter(std::string_view root, std::size_t capacity);
 
   void BeginRecord(std::string_view name);
   void EndRecord();

@@ -1,5 +1,7 @@
 // korvana-service: the reference service and update server.
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     std::cerr << "korvana-service: " << commandLine.error << "\n(--help tells more)\n";
     return 2;
   }
+  // Answers of tens or hundreds of KiB are built and dropped on every request. By default the
+  // allocator hands such blocks back to the system each time and takes them again, fresh pages
+  // and page faults included; keeping a few MiB per thread is cheaper by a third.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   StopSignal::Block();
   try {
     Clock clock;

@@ -1,5 +1,8 @@
 // service_load_seed DATABASE TASKS: a new database with TASKS tasks of realistic size from a few
-// publishers, and one member whose session token is printed, for the GetMessages load.
+// publishers, all with the password "bench". Prints one line for the loads: the session token
+// of a member who publishes nothing (the GetMessages load polls as this member), the session
+// token of the first publisher, the poller's member id and the id of a task of that publisher
+// (the mixed load chats from the publisher to the poller about it).
 // service_load_seed --free-port: prints a TCP port on 127.0.0.1 that is free right now.
 
 #include <boost/asio/io_context.hpp>
@@ -50,13 +53,17 @@ int Seed(const std::string& path, int taskCount) {
   const char* prices[] = {"99,188,208", "50", "120,150", "30,50,99", "188"};
   for (int i = 0; i < taskCount; ++i) {
     const std::string note = "第" + std::to_string(i + 1) +
-                             "号任务：店铺新品上架，需要买家帮忙拍下并给出真实评价，"
-                             "收货后返款，江浙沪包邮，要求当天发出。";
+                             "号任务：店铺新品上架，需要拍摄主图和详情页图片，"
+                             "白底图加场景图，样品寄出，要求三天内交图。";
     tasks.Publish(publishers[i % 5], prices[i % 5], note, now - (taskCount - i) * 60);
   }
-  const std::string token = SessionTokens::Create();
-  members.AddSession(SessionTokens::Digest(token), poller, now);
-  std::cout << token << std::endl;
+  const std::string pollerToken = SessionTokens::Create();
+  members.AddSession(SessionTokens::Digest(pollerToken), poller, now);
+  const std::string publisherToken = SessionTokens::Create();
+  members.AddSession(SessionTokens::Digest(publisherToken), publishers[0], now);
+  const std::int64_t firstTask = tasks.List("", 1000000).back().id;  // published by publishers[0]
+  std::cout << pollerToken << " " << publisherToken << " " << poller << " " << firstTask
+            << std::endl;
   return EXIT_SUCCESS;
 }
 

@@ -1,4 +1,5 @@
-// Chat messages: stored for the receiver, handed out oldest first and exactly once.
+// Chat messages: sent by the marketplace's rules, stored for the receiver, handed out oldest
+// first, exactly once while nothing fails, and again when a poll's answer was lost.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
+#include "service/Database.h"
+#include "service/MemberStore.h"
+#include "service/TextLimits.h"
+#include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
@@ -38,6 +43,28 @@ class ChatTest : public ServiceFixture {
         .value_or(std::vector<ChatMessageRecord>{});
   }
 
+  // Polls until messages come (or 20 s pass): while an earlier poll's answer waits for its
+  // acknowledgement, the member's next poll finds nothing.
+  std::vector<ChatMessageRecord> NextMessages(const TestMember& member) {
+    std::vector<ChatMessageRecord> received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+      received = Messages(member);
+      if (received.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return received;
+  }
+
+  // Nothing comes again, also once the acknowledgement of the last answer has settled.
+  void ExpectNothingMore(const TestMember& member) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::vector<ChatMessageRecord> again = Messages(member);
+      ASSERT_TRUE(again.empty()) << WideToUtf8(again.front().content) << " came twice";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   TestMember publisher, buyer;
   std::u16string task;
 };
@@ -52,7 +79,7 @@ TEST_F(ChatTest, AMessageReachesItsReceiverOnceWithEveryField) {
   EXPECT_EQ(received[0].senderUsername, u"13800000002");
   EXPECT_EQ(received[0].taskId, task);
   EXPECT_EQ(received[0].createTime, FormatTimestamp(Noon()));
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 TEST_F(ChatTest, MessagesComeOldestFirst) {
@@ -77,45 +104,123 @@ TEST_F(ChatTest, SendingIsRefusedForUnknownReceiversTasksAndTokens) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"", publisher.id, task)), 400);
   EXPECT_EQ(Status(api::SendChat(api, "", u"hi", publisher.id, task)), 403);
   EXPECT_EQ(Status(api::GetMessages(api, "")), 403);
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
-// Two clients logged in as the same member poll at once while messages keep arriving: every
-// message must come out exactly once between them.
-TEST_F(ChatTest, TwoPollersOfOneMemberGetEachMessageExactlyOnce) {
-  constexpr int kMessages = 60;
-  const TestMember secondLogin = [this] {
+TEST_F(ChatTest, SendingFollowsTheMarketplacesRules) {
+  const TestMember quiet = NewMember(u"13800000003");
+  const TestMember stranger = NewMember(u"13800000004");
+  const std::u16string quietTask = Publish(quiet, u"10", u"quiet task");
+  {
+    Database database(DatabasePath().string());
+    MemberStore(database).SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
+  }
+  struct Case {
+    const char* what;
+    const TestMember& from;
+    std::u16string to;
+    std::u16string about;
+    int status;
+  };
+  const Case cases[] = {
+      {"to oneself", buyer, buyer.id, task, 400},
+      {"to the publisher oneself", publisher, publisher.id, task, 400},
+      {"to a member who switched chat off", buyer, quiet.id, quietTask, 403},
+      {"about a task neither of the two published", buyer, stranger.id, task, 403},
+      {"from the publisher about the own task", publisher, buyer.id, task, 200},
+      {"to the publisher about the publisher's task", stranger, publisher.id, task, 200},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Status(api::SendChat(api, c.from.token, u"hi", c.to, c.about)), c.status) << c.what;
+  }
+  EXPECT_TRUE(Messages(quiet).empty());
+  EXPECT_EQ(Messages(publisher).size(), 1u);
+  EXPECT_EQ(Messages(buyer).size(), 1u);
+}
+
+TEST_F(ChatTest, AMessageLongerThanTheLimitIsRefused) {
+  const std::u16string longest(TextLimits::kChatMessage, u'a');
+  EXPECT_EQ(Status(api::SendChat(api, buyer.token, longest + u"a", publisher.id, task)), 400);
+  EXPECT_EQ(Status(api::SendChat(api, buyer.token, longest, publisher.id, task)), 200);
+  const std::vector<ChatMessageRecord> received = Messages(publisher);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, longest);
+}
+
+// A poll whose connection is gone before its answer arrives loses nothing: the message comes
+// with the next poll.
+TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
+  EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"不要丢", publisher.id, task)), 200);
+  const int socket = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(socket, 0);
+  RawHttp::SendAndHangUp(
+      socket, "GET /get-message?token=" + publisher.token + " HTTP/1.1\r\nHost: t\r\n\r\n");
+  // Time for the service to take the dropped poll first, as it would over a real network; the
+  // message may come with any later poll, but it must come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<ChatMessageRecord> received = NextMessages(publisher);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, u"不要丢");
+  ExpectNothingMore(publisher);
+}
+
+TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
+  StopService();
+  settings.messagesPerPoll = 3;
+  StartService();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Status(api::SendChat(api, buyer.token, Numbered("m", i), publisher.id, task)), 200);
+  }
+  const std::vector<ChatMessageRecord> first = Messages(publisher);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].content, u"m0");
+  EXPECT_EQ(first[2].content, u"m2");
+  const std::vector<ChatMessageRecord> second = NextMessages(publisher);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].content, u"m3");
+  EXPECT_EQ(second[1].content, u"m4");
+}
+
+// Three clients logged in as the same member poll at once while two members keep sending:
+// every message must come out exactly once between them.
+TEST_F(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
+  constexpr int kPerSender = 40;
+  const TestMember secondBuyer = NewMember(u"13800000005");
+  const auto anotherLogin = [this] {
     const auto login = ReadLoginAnswer(Answer(api::LogIn(api, publisher.account, u"secret")));
     return TestMember{publisher.account, u"secret", login ? login->token : "", publisher.id};
-  }();
+  };
+  const TestMember logins[] = {publisher, anotherLogin(), anotherLogin()};
   std::mutex lock;
   std::map<std::u16string, int> seen;
   std::atomic<int> total{0};
-  std::atomic<bool> sending{true};
+  std::atomic<int> sending{2};
   const auto poll = [&](const TestMember& member) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((sending || total < kMessages) && std::chrono::steady_clock::now() < deadline) {
+    while ((sending > 0 || total < 2 * kPerSender) && std::chrono::steady_clock::now() < deadline) {
       for (const ChatMessageRecord& message : Messages(member)) {
         std::lock_guard<std::mutex> guard(lock);
         ++seen[message.content];
         ++total;
       }
-      if (total >= kMessages && !sending) break;
     }
   };
-  std::thread first(poll, publisher);
-  std::thread second(poll, secondLogin);
-  for (int i = 0; i < kMessages; ++i) {
-    const std::u16string text = Numbered("m", i);
-    EXPECT_EQ(Status(api::SendChat(api, buyer.token, text, publisher.id, task)), 200);
-  }
-  sending = false;
-  first.join();
-  second.join();
-  EXPECT_EQ(total.load(), kMessages);
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kMessages));
+  const auto send = [&](const TestMember& sender, const std::string& prefix) {
+    for (int i = 0; i < kPerSender; ++i) {
+      EXPECT_EQ(Status(api::SendChat(api, sender.token, Numbered(prefix, i), publisher.id, task)),
+                200);
+    }
+    --sending;
+  };
+  std::vector<std::thread> threads;
+  for (const TestMember& login : logins) threads.emplace_back(poll, login);
+  threads.emplace_back(send, buyer, "a");
+  threads.emplace_back(send, secondBuyer, "b");
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(total.load(), 2 * kPerSender);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kPerSender));
   for (const auto& [content, count] : seen) EXPECT_EQ(count, 1) << WideToUtf8(content);
-  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
 }
 
 }  // namespace

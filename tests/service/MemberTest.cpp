@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
 #include "net/TextHelpers.h"
+#include "service/Database.h"
+#include "service/MemberStore.h"
+#include "service/TextLimits.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
@@ -102,6 +108,113 @@ TEST_F(MemberTest, OnlineCountsMembersSeenInTheLastMinute) {
   EXPECT_EQ(online(), u"1");
   clock.Freeze(Noon() + 91);
   EXPECT_EQ(online(), u"0");
+}
+
+TEST_F(MemberTest, SignUpRefusesFieldsLongerThanTheirLimits) {
+  const std::u16string url(TextLimits::kShopUrl, u'u');
+  const std::u16string qq(TextLimits::kQq, u'9');
+  struct Case {
+    const char* what;
+    std::u16string account, qq, shopUrl;
+    int status;
+  };
+  const Case cases[] = {
+      {"an account of 12 digits", u"138000000012", u"1", u"u", 400},
+      {"a QQ number too long", u"13800000001", qq + u"9", u"u", 400},
+      {"a shop URL too long", u"13800000001", u"1", url + u"u", 400},
+      {"every field at its limit", u"13800000001", qq, url, 200},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Status(api::SignUp(api, c.account, u"pw", c.qq, c.shopUrl)), c.status) << c.what;
+  }
+  const auto login = ReadLoginAnswer(Answer(api::LogIn(api, u"13800000001", u"pw")));
+  ASSERT_TRUE(login);
+  const auto profile = ReadMember(Answer(api::GetProfile(api, login->token)));
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->shopUrl, url);
+}
+
+// Wrong passwords are answered ever later and then not at all for a while; a right one clears
+// the count.
+TEST_F(MemberTest, FailedLogInsLockTheAccountOutForAWhile) {
+  StopService();
+  settings.failuresBeforeDelay = 1;
+  settings.failuresBeforeLockout = 3;
+  settings.firstDelayMilliseconds = 10;
+  settings.lockoutSeconds = 600;
+  StartService();
+  NewMember(u"13800000001", u"right");
+  NewMember(u"13800000002", u"other");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 429) << "locked out";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000002", u"other")), 200) << "only that account";
+  clock.Freeze(Noon() + 601);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200) << "the count starts afresh";
+}
+
+TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
+  StopService();
+  settings.failuresBeforeDelay = 1;
+  settings.failuresBeforeLockout = 2;
+  settings.peerFactor = 2;
+  settings.firstDelayMilliseconds = 10;
+  StartService();
+  NewMember(u"13800000009", u"right");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Status(api::LogIn(api, u"1380000000" + std::u16string(1, u'1' + i), u"x")), 403);
+  }
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000009", u"right")), 429) << "the peer is locked out";
+}
+
+TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {
+  StopService();
+  settings.sessionIdleSeconds = 100;
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  clock.Freeze(Noon() + 90);
+  EXPECT_EQ(Status(api::UpdateUser(api, member.token)), 200);
+  clock.Freeze(Noon() + 180);
+  EXPECT_EQ(Status(api::GetProfile(api, member.token)), 200) << "used 90 s ago";
+  clock.Freeze(Noon() + 281);
+  EXPECT_EQ(Status(api::GetProfile(api, member.token)), 403) << "unused for 101 s";
+  EXPECT_EQ(Status(api::UpdateUser(api, member.token)), 403);
+}
+
+TEST_F(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
+  StopService();
+  settings.sessionsPerMember = 2;
+  StartService();
+  const TestMember first = NewMember(u"13800000001");
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 2; ++i) {
+    clock.Freeze(Noon() + 1 + i);
+    const auto login = ReadLoginAnswer(Answer(api::LogIn(api, u"13800000001", u"secret")));
+    ASSERT_TRUE(login);
+    tokens.push_back(login->token);
+  }
+  EXPECT_EQ(Status(api::GetProfile(api, first.token)), 403) << "the oldest session ended";
+  for (const std::string& token : tokens) EXPECT_EQ(Status(api::GetProfile(api, token)), 200);
+}
+
+TEST_F(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
+  NewMember(u"13800000001", u"pw");
+  const auto storedHash = [this] {
+    Database database(DatabasePath().string());
+    return MemberStore(database).FindByUsername("13800000001").value().passwordHash;
+  };
+  const std::string cheap = storedHash();
+  StopService();
+  passwordCost = PasswordCost::Interactive;
+  StartService();
+  ASSERT_TRUE(PasswordHasher(PasswordCost::Interactive).IsWeaker(cheap));
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200);
+  const std::string full = storedHash();
+  EXPECT_NE(full, cheap);
+  EXPECT_FALSE(PasswordHasher(PasswordCost::Interactive).IsWeaker(full));
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200) << "the new hash verifies";
+  EXPECT_EQ(storedHash(), full) << "and is kept";
 }
 
 }  // namespace

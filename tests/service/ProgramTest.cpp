@@ -116,6 +116,9 @@ TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
   const std::vector<std::vector<std::string>> wrong = {
       {},
       {"--threads", "0", database},
+      {"--hall-tasks", "0", database},
+      {"--max-connections-per-peer", "x", database},
+      {"--session-days", "0", database},
       {"--fake-time", "2024-02-31 10:00:00", database},
       {"--no-such-option", database},
       {database, "second.db"},
@@ -135,7 +138,9 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   EXPECT_EQ(service.Wait(), 0);
   for (const char* mentioned :
        {"--api", "127.0.0.1:9501", "--update", "127.0.0.1:9500", "--release", "--demo",
-        "--fake-time", "SIGTERM", "demo1234", "13800138001", "does not take chat"}) {
+        "--fake-time", "SIGTERM", "demo1234", "13800138001", "does not take chat",
+        "--max-connections-per-peer", "503", "--hall-tasks", "--session-days",
+        "--sessions-per-member", "requirement text 16000", "chat message 12000", "status 429"}) {
     EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 
 namespace korvana::service::test {
 
-int RawHttp::Connect(const std::string& hostPort) {
+int RawHttp::Connect(const std::string& hostPort) { return Connect(hostPort, ""); }
+
+int RawHttp::Connect(const std::string& hostPort, const std::string& fromAddress) {
   const std::size_t colon = hostPort.rfind(':');
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -21,6 +24,15 @@ int RawHttp::Connect(const std::string& hostPort) {
   timeval limit{20, 0};
   setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (!fromAddress.empty()) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, fromAddress.c_str(), &local.sin_addr);
+    if (bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(socket);
+      return -1;
+    }
+  }
   if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(socket);
     return -1;
@@ -63,6 +75,13 @@ std::string RawHttp::ReadUntil(int socket, const std::string& marker) {
 }
 
 void RawHttp::Close(int socket) { ::close(socket); }
+
+void RawHttp::SendAndHangUp(int socket, const std::string& bytes) {
+  const int on = 1;
+  setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+  Send(socket, bytes);
+  ::close(socket);
+}
 
 std::string RawHttp::Exchange(const std::string& hostPort, const std::string& bytes) {
   const int socket = Connect(hostPort);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -10,14 +11,28 @@
 #include "net/Http.h"
 #include "service/Database.h"
 #include "service/Schema.h"
+#include "service/TextLimits.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
 namespace {
 
+const std::string kListRequest = "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n\r\n";
+
 class RobustnessTest : public ServiceFixture {
  protected:
+  // Slots come free once the service has seen connections close: asks until it answers.
+  int StatusOnceFree() {
+    std::string answer;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+      status = HttpGet(api + "/tasks?price=", answer);
+      if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status;
+  }
   // The service still answers an ordinary request.
   void ExpectAlive() {
     std::string answer;
@@ -128,7 +143,7 @@ TEST_F(RobustnessTest, BodiesOverTheLimitAre413AlsoWhenChunked) {
 TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
-  const std::string body = "price=8&note=" + std::string(200000, 'x');
+  const std::string body = "price=8&note=" + std::string(TextLimits::kNote, 'x');
   const int socket = RawHttp::Connect(apiHostPort);
   ASSERT_GE(socket, 0);
   RawHttp::Send(
@@ -143,7 +158,7 @@ TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   ASSERT_EQ(HttpGet(api + "/tasks?price=8", answer), 200);
   const auto tasks = ReadTaskList(answer);
   ASSERT_TRUE(tasks && tasks->size() == 1);
-  EXPECT_EQ(tasks->front().note.size(), 200000u);
+  EXPECT_EQ(tasks->front().note.size(), TextLimits::kNote);
 }
 
 TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
@@ -168,25 +183,75 @@ TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
   ExpectAlive();
 }
 
-TEST_F(RobustnessTest, ConnectionsBeyondTheLimitAreClosedUntilOthersEnd) {
+// A port at its cap answers 503 until connections end; the other port is not affected.
+TEST_F(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
   limits.maxConnections = 2;
   StartService();
   const int first = RawHttp::Connect(apiHostPort);
   const int second = RawHttp::Connect(apiHostPort);
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
-  EXPECT_EQ(RawHttp::Exchange(apiHostPort, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n\r\n"), "");
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, kListRequest)), 503);
+  std::string answer;
+  EXPECT_EQ(HttpGet(update + "/version.xml", answer), 200) << "the update port has its own cap";
   RawHttp::Close(first);
   RawHttp::Close(second);
-  // The slots come free once the service has seen the two connections close.
-  std::string answer;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (status != 200 && std::chrono::steady_clock::now() < deadline) {
-    status = HttpGet(api + "/tasks?price=", answer);
-    if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(StatusOnceFree(), 200);
+}
+
+// One peer at its cap cannot lock out another.
+TEST_F(RobustnessTest, OnePeerCannotTakeEverySlot) {
+  limits.maxConnectionsPerPeer = 2;
+  StartService();
+  const int first = RawHttp::Connect(apiHostPort);
+  const int second = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, kListRequest)), 503);
+  const int other = RawHttp::Connect(apiHostPort, "127.0.0.2");
+  ASSERT_GE(other, 0) << "127.0.0.2 is a loopback address on Linux";
+  RawHttp::Send(other, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(other)), 200);
+  RawHttp::Close(other);
+  RawHttp::Close(first);
+  RawHttp::Close(second);
+  EXPECT_EQ(StatusOnceFree(), 200);
+}
+
+// HEAD never carries body bytes, so an answer pipelined after it is read from its first byte.
+TEST_F(RobustnessTest, HeadAnswersCarryNoBody) {
+  releaseFolder = folder / "release";
+  std::filesystem::create_directories(releaseFolder / "files");
+  std::ofstream(releaseFolder / "files" / "main.exe", std::ios::binary) << std::string(70000, 'p');
+  StartService();
+  struct Case {
+    std::string hostPort;
+    std::string path;
+    int headStatus;
+    std::string length;  // Content-Length of the HEAD answer, when it must be that of the GET
+  };
+  const std::string updateHostPort = update.substr(std::string("http://").size());
+  const Case cases[] = {
+      {apiHostPort, "/tasks?price=", 405, ""},
+      {apiHostPort, "/get-message?token=x", 405, ""},
+      {apiHostPort, "/nowhere", 404, ""},
+      {updateHostPort, "/version.xml", 200, ""},
+      {updateHostPort, "/files/main.exe", 200, "70000"},
+  };
+  for (const Case& c : cases) {
+    const std::string answers = RawHttp::Exchange(
+        c.hostPort, "HEAD " + c.path + " HTTP/1.1\r\nHost: t\r\n\r\n" + "GET " + c.path +
+                        " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(RawHttp::StatusOf(answers), c.headStatus) << c.path;
+    const std::size_t end = answers.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.path;
+    EXPECT_EQ(answers.compare(end + 4, 9, "HTTP/1.1 "), 0)
+        << c.path << ": the next answer does not follow the head directly";
+    if (!c.length.empty()) {
+      EXPECT_NE(answers.substr(0, end).find("Content-Length: " + c.length), std::string::npos)
+          << c.path;
+    }
   }
-  EXPECT_EQ(status, 200);
 }
 
 TEST_F(RobustnessTest, ADatabaseFromANewerServiceIsLeftAlone) {

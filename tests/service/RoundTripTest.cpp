@@ -89,11 +89,11 @@ TEST_F(RoundTripTest, SignUpAndLogInAgreeOnEveryCharacterOfAPassword) {
   }
 }
 
-// Longer than the 8 KiB that some small servers refuse; chat messages and requirement texts
-// can be this long.
+// Longer than the 8 KiB that some small servers refuse (once form-escaped), and within the
+// lengths the service keeps: chat messages and requirement texts can be this long.
 TEST_F(RoundTripTest, LongTextsPassWhole) {
   std::u16string text;
-  while (text.size() < 100000) text += u"长需求 % & = + ";
+  while (text.size() < 5000) text += u"长需求 % & = + ";
   const std::u16string id = Publish(sender, u"1", text);
   const auto task = ReadTask(Answer(api::GetTask(api, id)));
   ASSERT_TRUE(task);

@@ -28,19 +28,17 @@ void ServiceFixture::TearDown() {
 }
 
 void ServiceFixture::StartService(bool demo) {
-  ServiceOptions options;
-  options.databasePath = (folder / "service.db").string();
-  options.apiAddress = "127.0.0.1:0";
-  options.updateAddress = "127.0.0.1:0";
-  options.releaseFolder = releaseFolder.string();
-  options.threads = 2;
-  options.passwordCost = PasswordCost::Minimal;
-  options.demo = demo;
-  options.limits = limits;
-  host_ = std::make_unique<ServiceHost>(options, clock);
-  apiHostPort = host_->ApiAddress();
-  api = "http://" + apiHostPort;
-  update = "http://" + host_->UpdateAddress();
+  korvana::test::ServiceSetup setup;
+  setup.demo = demo;
+  setup.folder = folder;
+  setup.releaseFolder = releaseFolder;
+  setup.limits = limits;
+  setup.api = settings;
+  setup.passwordCost = passwordCost;
+  host_ = std::make_unique<korvana::test::InProcessService>(setup, &clock);
+  apiHostPort = host_->ApiHostPort();
+  api = host_->ApiUrl();
+  update = host_->UpdateUrl();
 }
 
 void ServiceFixture::StopService() { host_.reset(); }

@@ -14,6 +14,7 @@
 #include "net/ServiceApi.h"
 #include "service/Clock.h"
 #include "service/ServiceHost.h"
+#include "tests/fixtures/InProcessService.h"
 
 namespace korvana::service::test {
 
@@ -49,16 +50,21 @@ class ServiceFixture : public ::testing::Test {
   std::u16string Publish(const TestMember& owner, const std::u16string& price,
                          const std::u16string& note);
 
+  // The service's database file, for looking at what it stored.
+  std::filesystem::path DatabasePath() const { return folder / "service.db"; }
+
   std::filesystem::path folder;
   std::filesystem::path releaseFolder;  // given to the service when not empty
   ServerLimits limits;
+  ApiSettings settings;
+  PasswordCost passwordCost = PasswordCost::Minimal;
   Clock clock;
   std::string api;  // "http://127.0.0.1:PORT"
   std::string update;
   std::string apiHostPort;  // "127.0.0.1:PORT"
 
  private:
-  std::unique_ptr<ServiceHost> host_;
+  std::unique_ptr<korvana::test::InProcessService> host_;
 };
 
 }  // namespace korvana::service::test

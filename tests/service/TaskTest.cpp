@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
+#include "service/TextLimits.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
@@ -94,10 +96,10 @@ TEST_F(TaskTest, AnEmptyHallIsARootWithoutChildren) {
 TEST_F(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
-  const std::u16string id = Publish(owner, u"99", u"需要帮忙拍下商品");
+  const std::u16string id = Publish(owner, u"99", u"需要帮忙拍摄商品主图");
   const auto task = ReadTask(Answer(api::GetTask(api, id)));
   ASSERT_TRUE(task);
-  EXPECT_EQ(task->note, u"需要帮忙拍下商品");
+  EXPECT_EQ(task->note, u"需要帮忙拍摄商品主图");
   EXPECT_EQ(task->id, id);
   EXPECT_EQ(Status(api::GetTask(api, u"424242")), 404);
   EXPECT_EQ(Status(api::GetTask(api, u"1x")), 400);
@@ -124,6 +126,62 @@ TEST_F(TaskTest, ADemoPublisherWithoutChatShowsUserIdZero) {
   EXPECT_FALSE(HallNotes(u"99").empty());
   // The demo members log in with the documented password.
   EXPECT_EQ(Status(api::LogIn(api, u"15800001111", u"demo1234")), 200);
+}
+
+TEST_F(TaskTest, TheHallListsTheNewestTasksOnly) {
+  settings.hallTasks = 3;
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  for (int i = 0; i < 5; ++i) {
+    clock.Freeze(Noon() + i);
+    Publish(owner, i % 2 == 0 ? u"99,10" : u"99", Utf8ToWide("task " + std::to_string(i)));
+  }
+  EXPECT_EQ(HallNotes(u""), (std::vector<std::u16string>{u"task 4", u"task 3", u"task 2"}));
+  EXPECT_EQ(HallNotes(u"99"), (std::vector<std::u16string>{u"task 4", u"task 3", u"task 2"}));
+  EXPECT_EQ(HallNotes(u"10"), (std::vector<std::u16string>{u"task 4", u"task 2", u"task 0"}));
+}
+
+// Texts longer than the service keeps are refused whole, on publishing and on editing.
+TEST_F(TaskTest, TextsLongerThanTheirLimitsAreRefused) {
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  const std::u16string price(TextLimits::kPrice, u'9');
+  // Three bytes each in UTF-8, and the rest in ASCII: exactly as long as the limit allows.
+  const std::u16string note =
+      std::u16string(TextLimits::kNote / 3, u'需') + std::u16string(TextLimits::kNote % 3, u'n');
+  struct Case {
+    const char* what;
+    std::u16string price, note;
+    int status;
+  };
+  const Case cases[] = {
+      {"a price text too long", price + u"9", u"n", 400},
+      {"a requirement text too long", u"1", note + u"n", 400},
+      {"both at their limits", price, note, 200},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Status(api::PublishTask(api, owner.token, c.price, c.note)), c.status) << c.what;
+  }
+  const std::vector<TaskRecord> tasks = Hall(u"");
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].note, note);
+  ASSERT_EQ(Status(api::AddTaskItem(api, owner.token, tasks[0].id)), 200);
+  const auto items = ReadTaskItemList(Answer(api::ListTaskItems(api, owner.token, 0)));
+  ASSERT_TRUE(items && items->size() == 1);
+  const std::u16string item = items->front().id;
+  EXPECT_EQ(Status(api::EditTaskItem(api, owner.token, item, u"1", note + u"n")), 400);
+  EXPECT_EQ(Status(api::EditTaskItem(api, owner.token, item, price + u"9", u"n")), 400);
+  EXPECT_EQ(Status(api::EditTaskItem(api, owner.token, item, u"1", u"edited")), 200);
+}
+
+// The filter is part of the request; one far longer than any price matches nothing.
+TEST_F(TaskTest, AFilterLongerThanAnyPriceMatchesNothing) {
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  const std::u16string price(TextLimits::kPrice, u'9');
+  Publish(owner, price, u"n");
+  EXPECT_EQ(HallNotes(price), std::vector<std::u16string>{u"n"});
+  EXPECT_TRUE(HallNotes(price + u"9").empty());
 }
 
 }  // namespace
