@@ -35,7 +35,7 @@ std::string ListTasksAnswer(int count) {
     xml += "<Task><Id>" + id +
            "</Id><View_CreateTime>2024-05-01 10:" + std::to_string(10 + i % 50) +
            ":00</View_CreateTime><Note>店铺新品上架，需要" + id +
-           "位买家帮忙拍下并给出真实评价，收货后返款。</Note><Price>99," +
+           "款新品拍摄白底主图和细节图，每款八张，可寄样品。</Note><Price>99," +
            std::to_string(100 + i % 900) + ",208</Price><View_OwnerUsername>138" +
            std::to_string(10000000 + i) + "</View_OwnerUsername><View_UserId>" +
            (i % 7 == 0 ? std::string("0") : id) + "</View_UserId><OwnerQQ>" +

@@ -16,7 +16,7 @@ namespace {
 
 const std::string kTask =
     "<Task><Id>17</Id><View_CreateTime>2014-03-02 09:05:07</View_CreateTime>"
-    "<Note>要求：好评&amp;晒图</Note><Price>99,188,208</Price>"
+    "<Note>要求：白底&amp;细节图</Note><Price>99,188,208</Price>"
     "<View_OwnerUsername>13800000000</View_OwnerUsername><View_UserId>5</View_UserId>"
     "<OwnerQQ>12345</OwnerQQ></Task>";
 
@@ -28,7 +28,7 @@ TEST(AnswerReadersTest, TaskListReadsEveryField) {
   const TaskRecord& first = (*tasks)[0];
   EXPECT_EQ(first.id, u"17");
   EXPECT_EQ(first.createTime, u"2014-03-02 09:05:07");
-  EXPECT_EQ(first.note, u"要求：好评&晒图");
+  EXPECT_EQ(first.note, u"要求：白底&细节图");
   EXPECT_EQ(first.price, u"99,188,208");
   EXPECT_EQ(first.ownerUsername, u"13800000000");
   EXPECT_EQ(first.userId, u"5");
@@ -87,7 +87,7 @@ TEST(AnswerReadersTest, SingleAnswersReadTheRootsChildren) {
 
   const auto task = ReadTask(kTask);
   ASSERT_TRUE(task.has_value());
-  EXPECT_EQ(task->note, u"要求：好评&晒图");
+  EXPECT_EQ(task->note, u"要求：白底&细节图");
 }
 
 // The personal centre keeps what it showed for a field the answer lacks, so the profile tells a
