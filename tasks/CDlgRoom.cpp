@@ -108,8 +108,9 @@ void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
   state->firstLoad.compare_exchange_strong(running,
                                            loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
   if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
-  SendToMainWindow(UM_HIDE_WAIT);
+  // Done before the wait dialog goes, so that whoever sees the load end may trigger the next.
   --state->inFlight;
+  SendToMainWindow(UM_HIDE_WAIT);
 }
 
 ui::LResult CDlgRoom::OnAnswerReady() {
