@@ -7,6 +7,7 @@
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
 #include "res/CKorvanaDlgTemplate.h"
+#include "session/Messages.h"
 
 namespace korvana {
 
@@ -40,6 +41,8 @@ constexpr int kSeparatorLeft = 105;
 CKorvanaDlg::CKorvanaDlg() : ui::Window(kCKorvanaDlgTemplate) {
   RegisterNavigation();
   RegisterPolling();
+  OnMessage(UM_START_MESSAGE_POLL, [this](ui::WParam, ui::LParam) { return OnStartMessagePoll(); });
+  OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnMessagesReady(); });
 }
 
 void CKorvanaDlg::OnInitDialog() {
