@@ -23,7 +23,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {kAccountLabel, ControlKind::Static, 361, 191, 86, 8, u"***", cs::Visible},
     {ui::kNoId, ControlKind::Static, 360, 87, 36, 8, u"对方店铺:", cs::Visible},
     {ui::kNoId, ControlKind::Static, 361, 118, 14, 8, u"QQ:", cs::Visible},
-    {ui::kNoId, ControlKind::Static, 362, 149, 40, 8, u"QQ 群号码:", cs::Visible},
+    // Wide enough for the colon after the four characters in the skin's font.
+    {ui::kNoId, ControlKind::Static, 362, 149, 50, 8, u"QQ 群号码:", cs::Visible},
     // Wide enough for the product's latin name in front of the two characters.
     {ui::kNoId, ControlKind::Static, 362, 179, 60, 8, u"Korvana账号:", cs::Visible},
     {kShopLabel, ControlKind::Static, 361, 98, 157, 8, u"***", cs::Visible},
