@@ -7,6 +7,7 @@
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
 #include "res/CKorvanaDlgTemplate.h"
+#include "session/Messages.h"
 
 namespace korvana {
 
@@ -40,6 +41,7 @@ constexpr int kSeparatorLeft = 105;
 CKorvanaDlg::CKorvanaDlg() : ui::Window(kCKorvanaDlgTemplate) {
   RegisterNavigation();
   RegisterPolling();
+  RegisterMessages();
 }
 
 void CKorvanaDlg::OnInitDialog() {

@@ -7,6 +7,7 @@
 #include "account/CDlgLogin.h"
 #include "account/CDlgUser.h"
 #include "app/CDlgLoading.h"
+#include "net/Records.h"
 #include "platform/ui/Window.h"
 #include "tasks/CDlgRoom.h"
 #include "tasks/CDlgTaskEdit.h"
@@ -19,7 +20,8 @@ namespace korvana {
 // messages that concern the whole program (login gate, wait dialog, online count).
 //
 // Sources by concern: CKorvanaDlg.cpp (set-up and painting), CKorvanaDlgNavigation.cpp (buttons,
-// login gate, wait dialog), CKorvanaDlgPolling.cpp (online count and title).
+// login gate, wait dialog), CKorvanaDlgPolling.cpp (online count and title),
+// CKorvanaDlgMessages.cpp (the message poller and the incoming chat messages).
 class CKorvanaDlg : public ui::Window {
  public:
   // Where the pages start, right of the strip.
@@ -41,6 +43,8 @@ class CKorvanaDlg : public ui::Window {
 
   // The online poller hands over every answer it got, whatever its status.
   void StoreOnlineCountAnswer(std::string answer);
+  // The message poller hands over every answer that came with status 200.
+  void StoreMessagesAnswer(std::string answer);
 
  protected:
   void OnInitDialog() override;
@@ -73,7 +77,12 @@ class CKorvanaDlg : public ui::Window {
   void StartOnlinePoller();
   ui::LResult OnOnlineCountReady();
   void StartProfileFetch();
+
+  // CKorvanaDlgMessages.cpp
+  void RegisterMessages();
   ui::LResult OnStartMessagePoll();
+  ui::LResult OnMessagesReady();
+  void ShowIncomingMessage(const ChatMessageRecord& message);
 
   CDlgRoom room_;
   CDlgTaskEdit taskEdit_;
@@ -86,6 +95,11 @@ class CKorvanaDlg : public ui::Window {
   // while the poller is in the middle of a request.
   std::mutex onlineCountLock_;
   std::string onlineCountAnswer_;
+
+  // Written by the message poller, read by the handler of the UM_ANSWER_READY it sends.
+  std::mutex messagesLock_;
+  std::string messagesAnswer_;
+  bool messagePollStarted_ = false;  // user-interface thread only
 
   std::function<void(const std::string& line)> readyReport_;
 };

@@ -27,7 +27,6 @@ std::u16string FormatTitle(std::u16string_view count, std::u16string_view accoun
 
 void CKorvanaDlg::RegisterPolling() {
   OnMessage(UM_ONLINE_COUNT_READY, [this](ui::WParam, ui::LParam) { return OnOnlineCountReady(); });
-  OnMessage(UM_START_MESSAGE_POLL, [this](ui::WParam, ui::LParam) { return OnStartMessagePoll(); });
 }
 
 void CKorvanaDlg::StartOnlinePoller() { OnlinePoller::Start(*this, Settings().apiBaseUrl); }
@@ -60,8 +59,5 @@ void CKorvanaDlg::StartProfileFetch() {
     user_.Send(UM_DETAILS_READY);
   });
 }
-
-// The message poller comes with the chat windows; until then a login starts nothing here.
-ui::LResult CKorvanaDlg::OnStartMessagePoll() { return 0; }
 
 }  // namespace korvana

@@ -1,5 +1,6 @@
 #include "tasks/CDlgRoom.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "chat/CDlgNoChat.h"
@@ -21,6 +22,12 @@ namespace {
 
 // Publishers who switched chat off are listed with this user id.
 constexpr std::u16string_view kChatDisabledUserId = u"0";
+
+// Ids are compared without regard to letter case.
+bool SameId(std::u16string_view a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
 
 void SendToMainWindow(unsigned message) {
   if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
@@ -133,7 +140,13 @@ void CDlgRoom::OnContactClicked(int row) {
     CDlgNoChat noChat;
     noChat.SetQqNumber(std::move(ownerQq));
     noChat.RunModal();
+    return;
   }
+  if (SameId(Session::Instance().UserId(), userId)) {
+    ui::ShowMessageBox(u"亲，这是你自己发布的任务，不能联系自己。");
+    return;
+  }
+  chatWindows_.Open(userId, grid.ItemText(row, kHallPublisher), grid.ItemText(row, kHallTaskId));
 }
 
 }  // namespace korvana

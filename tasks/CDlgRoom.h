@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/ui/Window.h"
+#include "tasks/ChatWindowRegistry.h"
 
 namespace korvana {
 
@@ -29,6 +30,9 @@ class CDlgRoom : public ui::Window {
 
   // Any thread.
   FirstLoad FirstLoadOutcome() const { return refresh_->firstLoad.load(); }
+
+  // The program's chat windows; the main window files incoming messages through it too.
+  ChatWindowRegistry& ChatWindows() { return chatWindows_; }
 
  protected:
   void OnInitDialog() override;
@@ -61,6 +65,7 @@ class CDlgRoom : public ui::Window {
   void OnContactClicked(int row);
 
   std::shared_ptr<RefreshState> refresh_;
+  ChatWindowRegistry chatWindows_;
 };
 
 }  // namespace korvana

@@ -100,6 +100,22 @@ void Window::BringToFront() {
   });
 }
 
+bool Window::RequestAttention() {
+  return CallOnUiThread([&] {
+    QWidget* widget = Widget();
+    if (widget == nullptr || !widget->isWindow() || widget->isHidden() || IsActive()) return false;
+    QApplication::alert(widget);
+    return true;
+  });
+}
+
+bool Window::IsActive() const {
+  return CallOnUiThread([&] {
+    QWidget* widget = Widget();
+    return widget != nullptr && widget->isActiveWindow() && !widget->isMinimized();
+  });
+}
+
 void Window::CenterOver(const Window& other) {
   CallOnUiThread([&] {
     if (QWidget* around = other.Widget()) core_->CenterOver(*around);

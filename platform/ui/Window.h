@@ -63,6 +63,11 @@ class Window {
   void Hide();
   void ShowRestored();  // un-minimise, show, raise and activate
   void BringToFront();
+  // Asks the desktop to mark the window's taskbar entry until the member turns to it, for a
+  // window that the desktop would not bring to the front. True when asked: the window is shown
+  // and is not the active window (or is minimised); the mark goes once the member activates it.
+  bool RequestAttention();
+  bool IsActive() const;  // the active window of the desktop, and not minimised
   void CenterOver(const Window& other);
   bool IsVisible() const;  // this window is shown (whatever its parent's state)
   void SetTitle(std::u16string_view title);

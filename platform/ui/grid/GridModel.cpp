@@ -100,21 +100,59 @@ void GridModel::RemoveAllRecords() {
   beginResetModel();
   store_.Clear();
   std::vector<int>().swap(rows_);
+  rowsInRecordOrder_ = sortColumn_ < 0;
   endResetModel();
 }
 
-void GridModel::Populate() {
+int GridModel::Populate() {
+  if (OnlyAppended()) {
+    const int first = static_cast<int>(rows_.size());
+    const int last = store_.RecordCount() - 1;
+    if (last < first) return first;
+    // The store is not compacted here: it would copy every text on every new row.
+    beginInsertRows(QModelIndex(), first, last);
+    rows_.resize(static_cast<std::size_t>(last) + 1);
+    std::iota(rows_.begin() + first, rows_.end(), first);
+    endInsertRows();
+    return first;
+  }
   beginResetModel();
   store_.Compact();
   rows_.resize(store_.RecordCount());
   std::iota(rows_.begin(), rows_.end(), 0);
   ApplySort();
+  rowsInRecordOrder_ = sortColumn_ < 0;
   endResetModel();
+  return -1;
+}
+
+// Rows already shown, in record order, and no sort to place the new ones: they go at the end.
+bool GridModel::OnlyAppended() const {
+  return !rows_.empty() && rowsInRecordOrder_ && sortColumn_ < 0 &&
+         store_.RecordCount() >= static_cast<int>(rows_.size());
+}
+
+void GridModel::SetText(int row, int column, std::u16string_view text) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  store_.SetText(rows_[row], column, text);
+  CellChanged(row, column);
+}
+
+void GridModel::SetTextColor(int row, int column, std::optional<GridColor> color) {
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return;
+  store_.SetTextColor(rows_[row], column, color);
+  CellChanged(row, column);
+}
+
+void GridModel::CellChanged(int row, int column) {
+  const QModelIndex changed = index(row, column);
+  emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 void GridModel::SortRows(int column, bool ascending) {
   sortColumn_ = column;
   sortAscending_ = ascending;
+  rowsInRecordOrder_ = false;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Persistent indexes (the focused row, the selection) follow their records.
   const QModelIndexList before = persistentIndexList();

@@ -35,9 +35,14 @@ class GridModel : public QAbstractTableModel {
 
   void AddRecord(const GridRecord& record) { store_.Add(record); }
   void RemoveAllRecords();
-  void Populate();
+  // Rows from the records. Returns the first new row when the records were only added to rows
+  // shown in record order, which then stay as they are (a conversation grows this way); -1 when
+  // every row was built anew.
+  int Populate();
   int RecordCount() const { return store_.RecordCount(); }
   std::optional<GridCell> Cell(int row, int column) const;
+  void SetText(int row, int column, std::u16string_view text);
+  void SetTextColor(int row, int column, std::optional<GridColor> color);
 
   // Orders the rows by the texts of one column, keeping record order among equal texts.
   void SortRows(int column, bool ascending);
@@ -51,10 +56,13 @@ class GridModel : public QAbstractTableModel {
 
  private:
   void ApplySort();
+  bool OnlyAppended() const;
+  void CellChanged(int row, int column);
 
   std::vector<GridColumn> columns_;
   GridStore store_;
   std::vector<int> rows_;  // record index of each shown row
+  bool rowsInRecordOrder_ = true;
   bool allowEdit_ = false;
   int sortColumn_ = -1;
   bool sortAscending_ = true;

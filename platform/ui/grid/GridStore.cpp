@@ -90,4 +90,14 @@ void GridStore::SetText(int record, int item, std::u16string_view text) {
   entry.textLength = static_cast<std::uint32_t>(text.size());
 }
 
+void GridStore::SetTextColor(int record, int item, std::optional<GridColor> color) {
+  if (item < 0 || item >= ItemCount(record)) return;
+  Entry& entry = entries_[recordStart_[record] + item];
+  entry.look &= ~(kHasColour | 0xFFFFFFu);
+  if (color) {
+    entry.look |=
+        kHasColour | (std::uint32_t{color->r} << 16) | (std::uint32_t{color->g} << 8) | color->b;
+  }
+}
+
 }  // namespace ui

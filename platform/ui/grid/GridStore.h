@@ -34,6 +34,7 @@ class GridStore {
   std::optional<GridCell> Cell(int record, int item) const;
   std::u16string_view Text(int record, int item) const;
   void SetText(int record, int item, std::u16string_view text);
+  void SetTextColor(int record, int item, std::optional<GridColor> color);
 
  private:
   // 16 bytes per item.

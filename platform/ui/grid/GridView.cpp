@@ -81,6 +81,19 @@ void GridView::RowsRebuilt() {
   viewport()->update();
 }
 
+// Only the new rows are measured: a conversation of thousands of rows grows by one at a time.
+void GridView::RowsAppended(int first) {
+  if (!fixedRows_) UpdateRowHeights(first);
+  viewport()->update();
+}
+
+void GridView::RowChanged(int row) {
+  if (!fixedRows_ && row >= 0 && row < model_.rowCount()) {
+    verticalHeader()->resizeSection(row, MeasureRow(row));
+  }
+  viewport()->update();
+}
+
 void GridView::SetNoItemsText(const QString& text) {
   noItemsText_ = text;
   viewport()->update();
@@ -300,8 +313,8 @@ void GridView::LayOutColumns() {
 
 // Only grids with variable rows (a conversation, a few hundred rows) measure every row; large
 // grids keep one uniform height and are never measured.
-void GridView::UpdateRowHeights() {
-  for (int row = 0; row < model_.rowCount(); ++row) {
+void GridView::UpdateRowHeights(int first) {
+  for (int row = first; row < model_.rowCount(); ++row) {
     verticalHeader()->resizeSection(row, MeasureRow(row));
   }
 }

@@ -26,6 +26,8 @@ class GridView : public QTableView {
   void ColumnAdded(int index);
   void ColumnVisibilityChanged(int index);
   void RowsRebuilt();
+  void RowsAppended(int first);
+  void RowChanged(int row);
 
   void SetNoItemsText(const QString& text);
   const QString& NoItemsText() const { return noItemsText_; }
@@ -56,7 +58,7 @@ class GridView : public QTableView {
   void HeaderClicked(int column);
   void SectionResizedByMember(int column, int oldWidth, int newWidth);
   void LayOutColumns();
-  void UpdateRowHeights();
+  void UpdateRowHeights(int first = 0);
   int MeasureRow(int row) const;
   int TextHeight(std::u16string_view text, int width) const;
   void UpdateDefaultRowHeight();

@@ -53,8 +53,12 @@ void ReportGrid::RemoveAllRecords() {
 }
 
 void ReportGrid::Populate() {
-  impl_->model->Populate();
-  impl_->view->RowsRebuilt();
+  const int firstNew = impl_->model->Populate();
+  if (firstNew < 0) {
+    impl_->view->RowsRebuilt();
+  } else {
+    impl_->view->RowsAppended(firstNew);
+  }
 }
 
 int ReportGrid::RecordCount() const { return impl_->model->RecordCount(); }
@@ -73,6 +77,16 @@ std::optional<GridItem> ReportGrid::Item(int row, int item) const {
   copy.textColor = cell->textColor;
   if (cell->buttons != nullptr) copy.buttons = *cell->buttons;
   return copy;
+}
+
+void ReportGrid::SetItemText(int row, int item, std::u16string_view text) {
+  impl_->model->SetText(row, item, text);
+  impl_->view->RowChanged(row);
+}
+
+void ReportGrid::SetItemTextColor(int row, int item, std::optional<GridColor> color) {
+  impl_->model->SetTextColor(row, item, color);
+  impl_->view->RowChanged(row);
 }
 
 void ReportGrid::ShowHeader(bool show) { impl_->view->horizontalHeader()->setVisible(show); }

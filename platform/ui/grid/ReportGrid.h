@@ -39,11 +39,16 @@ class ReportGrid {
   // Records and rows.
   void AddRecord(const GridRecord& record);  // the grid keeps its own packed copy
   void RemoveAllRecords();                   // also empties the rows at once
-  void Populate();  // rows from records, in record order or by the header's sort
+  // Rows from records, in record order or by the header's sort. Records only added behind rows
+  // shown in record order become new rows at the end; the rows before them stay as they are.
+  void Populate();
   int RecordCount() const;
   int RowCount() const;
   std::u16string ItemText(int row, int item) const;       // empty outside the row or its items
   std::optional<GridItem> Item(int row, int item) const;  // nullopt outside the row or its items
+  // Change a shown text item; the row takes the height its new text needs.
+  void SetItemText(int row, int item, std::u16string_view text);
+  void SetItemTextColor(int row, int item, std::optional<GridColor> color);  // none: default
 
   // Header.
   void ShowHeader(bool show);

@@ -128,6 +128,13 @@ TEST_F(GridSortTest, HeaderClickSortsAndSecondClickReverses) {
   EXPECT_EQ(ColumnTexts(0), u"zyx");
 }
 
+TEST_F(GridSortTest, RecordsAddedUnderASortTakeTheirSortedPlace) {
+  ClickHeader(0);
+  grid_->AddRecord(HallRecord(u"0", u"0"));
+  grid_->Populate();
+  EXPECT_EQ(ColumnTexts(0), u"0abc");
+}
+
 TEST_F(GridSortTest, SortSwitchedOffKeepsRecordOrder) {
   grid_->SetAllowColumnSort(false);
   ClickHeader(0);

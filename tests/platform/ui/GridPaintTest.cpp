@@ -128,6 +128,56 @@ TEST_F(GridRowHeightTest, LongTextWrapsIntoMoreLinesInANarrowGrid) {
   EXPECT_GT(grid_->RowHeight(3), wide);
 }
 
+// A conversation grows a row at a time: the rows shown stay as they are, with their selection.
+TEST_F(GridRowHeightTest, AppendedRecordsBecomeNewRowsWithoutARebuild) {
+  SetUpConversation(/*fixedRows=*/false);
+  grid_->SelectRow(1);
+  grid_->SetFocusedRow(1);
+  int resets = 0;
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(View()->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(View()->model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) {
+                     inserted.push_back({first, last});
+                   });
+
+  grid_->AddRecord({ui::GridItem::Text(u"t\nx\ny")});
+  grid_->AddRecord({ui::GridItem::Text(u"t\nz", ui::GridAlign::Right)});
+  grid_->Populate();
+
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{3, 4}}));
+  EXPECT_EQ(grid_->RowCount(), 5);
+  EXPECT_EQ(grid_->ItemText(4, 0), u"t\nz");
+  EXPECT_TRUE(grid_->IsRowSelected(1));
+  EXPECT_EQ(grid_->FocusedRow(), 1);
+  const int lineHeight = View()->fontMetrics().height();
+  EXPECT_GE(grid_->RowHeight(3), grid_->RowHeight(0) + 2 * lineHeight);
+
+  // Emptied and refilled, the grid builds its rows anew.
+  grid_->RemoveAllRecords();
+  grid_->AddRecord({ui::GridItem::Text(u"new")});
+  grid_->Populate();
+  EXPECT_EQ(grid_->RowCount(), 1);
+  EXPECT_EQ(grid_->ItemText(0, 0), u"new");
+}
+
+TEST_F(GridRowHeightTest, ChangedItemShowsItsTextAndColourAndTakesItsHeight) {
+  SetUpConversation(/*fixedRows=*/false);
+  const int before = grid_->RowHeight(0);
+  grid_->SetItemText(0, 0, u"one line\nand\nmore");
+  grid_->SetItemTextColor(0, 0, ui::GridColor{128, 128, 128});
+  EXPECT_EQ(grid_->ItemText(0, 0), u"one line\nand\nmore");
+  EXPECT_EQ(grid_->Item(0, 0)->textColor, (ui::GridColor{128, 128, 128}));
+  EXPECT_GT(grid_->RowHeight(0), before);
+  // The other rows keep theirs; the colour can be taken away again.
+  EXPECT_EQ(grid_->ItemText(1, 0), u"2024-05-01 10:00:00\nhello");
+  EXPECT_EQ(grid_->Item(1, 0)->align, ui::GridAlign::Right);
+  grid_->SetItemTextColor(0, 0, std::nullopt);
+  EXPECT_FALSE(grid_->Item(0, 0)->textColor.has_value());
+  EXPECT_EQ(grid_->Item(0, 0)->align, ui::GridAlign::Left);
+}
+
 TEST_F(GridRowHeightTest, FixedRowsAreAllOfOneHeight) {
   SetUpConversation(/*fixedRows=*/true);
   EXPECT_EQ(grid_->RowHeight(1), grid_->RowHeight(0));

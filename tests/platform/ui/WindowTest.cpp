@@ -170,6 +170,27 @@ TEST_F(WindowLayer, ShowHideCentreAndTitle) {
   EXPECT_EQ(owner.Widget()->windowTitle(), QStringLiteral("聊天窗口"));
 }
 
+// Only a shown window that is not the active one asks; a hidden one has no entry to mark.
+TEST_F(WindowLayer, OnlyAnInactiveShownWindowAsksForAttention) {
+  SampleWindow first(PopupTemplate());
+  first.CreateModeless(nullptr);
+  SampleWindow second(PopupTemplate());
+  second.CreateModeless(nullptr);
+  EXPECT_FALSE(first.RequestAttention());
+
+  first.ShowRestored();
+  ASSERT_TRUE(WaitFor([&] { return first.IsActive(); }));
+  EXPECT_FALSE(first.RequestAttention());
+
+  second.ShowRestored();
+  ASSERT_TRUE(WaitFor([&] { return second.IsActive() && !first.IsActive(); }));
+  EXPECT_TRUE(first.RequestAttention());
+  EXPECT_FALSE(second.RequestAttention());
+
+  second.Widget()->showMinimized();
+  EXPECT_TRUE(second.RequestAttention());
+}
+
 TEST_F(WindowLayer, ChildPagesLiveInTheParentsClientArea) {
   SampleWindow parent;
   parent.CreateModeless(nullptr);

@@ -1,0 +1,197 @@
+#include "chat/CDlgChatBox.h"
+
+#include <ctime>
+#include <utility>
+
+#include "net/AnswerReaders.h"
+#include "net/ServiceApi.h"
+#include "net/TextHelpers.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Painter.h"
+#include "platform/ui/Worker.h"
+#include "platform/ui/grid/ReportGrid.h"
+#include "res/CDlgChatBoxTemplate.h"
+#include "session/AppSettings.h"
+#include "session/Session.h"
+
+namespace korvana {
+
+using namespace CDlgChatBoxIds;
+namespace {
+
+// The 2-pixel line between the conversation and the details, in client pixels.
+constexpr int kSeparatorLeft = 525;
+constexpr int kSeparatorWidth = 2;
+
+// "正在和用户 %s 对任务 %s 沟通中 - 聊天窗口"
+std::u16string FormatTitle(std::u16string_view userName, std::u16string_view taskId) {
+  std::u16string title = u"正在和用户 ";
+  title += userName;
+  title += u" 对任务 ";
+  title += taskId;
+  title += u" 沟通中 - 聊天窗口";
+  return title;
+}
+
+// "%s\n%s": the time above the message.
+std::u16string FormatMessage(std::u16string_view time, std::u16string_view content) {
+  std::u16string text(time);
+  text += u'\n';
+  text += content;
+  return text;
+}
+
+// The requirement edit needs "\r\n" line ends; the service may send bare "\n" as well.
+std::u16string WithCrLfLineEnds(std::u16string text) {
+  ReplaceText(text, u"\n", u"\r\n");
+  ReplaceText(text, u"\r\r", u"\r");
+  return text;
+}
+
+}  // namespace
+
+CDlgChatBox::CDlgChatBox() : ui::Window(kCDlgChatBoxTemplate) {
+  OnCommand(kSendButton, [this] { OnSendClicked(); });
+  OnCommand(kAddButton, [this] { OnAddClicked(); });
+  OnMessage(UM_SCROLL_TO_END, [this](ui::WParam, ui::LParam) { return OnScrollToEnd(); });
+  OnMessage(UM_DETAILS_READY, [this](ui::WParam, ui::LParam) { return OnDetailsReady(); });
+  OnMessage(kSendFailedMessage,
+            [this](ui::WParam row, ui::LParam) { return OnSendFailed(static_cast<int>(row)); });
+}
+
+void CDlgChatBox::SetOtherUser(std::u16string userId, std::u16string userName) {
+  otherUserId_ = std::move(userId);
+  otherUserName_ = std::move(userName);
+}
+
+void CDlgChatBox::SetTaskId(std::u16string taskId) { taskId_ = std::move(taskId); }
+
+void CDlgChatBox::OnInitDialog() {
+  SetUpGrid();
+  SetUpTitle();
+  ui::StartWorker([this] { LoadDetails(); });
+}
+
+// One column filling the grid, no header (so no sorting): rows stay in the order they came.
+void CDlgChatBox::SetUpGrid() {
+  ui::ReportGrid& grid = Grid(kMessageGrid);
+  grid.SetNoItemsText(u"没有聊天记录");
+  grid.ShowHeader(false);
+  grid.SetFixedRowHeight(false);
+  grid.SetGridLines(ui::GridLines::Dashed);
+  grid.AddColumn({.caption = u"", .width = 0});
+}
+
+void CDlgChatBox::SetUpTitle() { SetTitle(FormatTitle(otherUserName_, taskId_)); }
+
+void CDlgChatBox::OnPaint(ui::Painter& painter) {
+  painter.FillRect({kSeparatorLeft, 0, kSeparatorWidth, ClientRect().height}, 207, 207, 207);
+}
+
+// Enter in the input box sends instead of starting a new line; a click on a disabled send
+// button (a send still running) does nothing.
+bool CDlgChatBox::PreTranslate(const ui::InputMessage& message) {
+  bool enterInInput = message.kind == ui::InputKind::KeyDown && message.key == ui::Key::Enter &&
+                      message.target == this && message.controlId == kInputBox;
+  if (enterInInput) PostClick(kSendButton);
+  return enterInInput;
+}
+
+void CDlgChatBox::AppendReceived(std::u16string_view createTime, std::u16string_view content) {
+  AppendMessage(createTime, content, ui::GridAlign::Left);
+  Post(UM_SCROLL_TO_END);
+}
+
+// The grid is never rebuilt: the new record becomes one new row at the end.
+int CDlgChatBox::AppendMessage(std::u16string_view time, std::u16string_view content,
+                               ui::GridAlign align) {
+  ui::ReportGrid& grid = Grid(kMessageGrid);
+  grid.AddRecord({ui::GridItem::Text(FormatMessage(time, content), align)});
+  grid.Populate();
+  return grid.RowCount() - 1;
+}
+
+ui::LResult CDlgChatBox::OnScrollToEnd() {
+  Grid(kMessageGrid).ScrollToEnd();
+  return 0;
+}
+
+// The detail worker. A field whose request failed, or whose answer was no XML, stays empty; the
+// window is told in every case.
+void CDlgChatBox::LoadDetails() {
+  const std::string apiBase = Settings().apiBaseUrl;
+  std::string answer;
+  if (Perform(api::GetTask(apiBase, taskId_), answer) == 200) {
+    if (std::optional<TaskRecord> task = ReadTask(answer)) details_.requirement = task->note;
+  }
+  if (Perform(api::GetUser(apiBase, otherUserId_), answer) == 200) {
+    if (std::optional<MemberRecord> member = ReadMember(answer)) {
+      details_.qq = member->qqAccount;
+      details_.account = member->username;
+      details_.shopUrl = member->shopUrl;
+    }
+  }
+  Send(UM_DETAILS_READY);
+}
+
+// The QQ group label keeps its placeholder: nothing fills it.
+ui::LResult CDlgChatBox::OnDetailsReady() {
+  SetText(kRequirementField, WithCrLfLineEnds(details_.requirement));
+  SetText(kQqLabel, details_.qq);
+  SetText(kAccountLabel, details_.account);
+  SetText(kShopLabel, details_.shopUrl);
+  return 0;
+}
+
+// The row shows at once; the service hears of it on a worker. The button is disabled here, not
+// on the worker, so that a second Enter right after the first cannot start a second send.
+void CDlgChatBox::OnSendClicked() {
+  messageText_ = Text(kInputBox);
+  if (messageText_.empty()) return;
+  sendTime_ = FormatTimestamp(std::time(nullptr));
+  int row = AppendMessage(sendTime_, messageText_, ui::GridAlign::Right);
+  Focus(kInputBox);
+  SetText(kInputBox, u"");
+  Post(UM_SCROLL_TO_END);
+  Enable(kSendButton, false);
+  Outgoing message{Session::Instance().Token(), messageText_, otherUserId_, taskId_, row};
+  ui::StartWorker([this, message = std::move(message)] { SendMessage(message); });
+}
+
+// The send worker.
+void CDlgChatBox::SendMessage(const Outgoing& message) {
+  std::string unused;
+  int status = Perform(api::SendChat(Settings().apiBaseUrl, message.token, message.text,
+                                     message.receiverId, message.taskId),
+                       unused);
+  if (status != 200) {
+    Send(kSendFailedMessage, static_cast<ui::WParam>(message.row));
+    ui::ShowMessageBox(u"发送失败，请重新发送。");
+  }
+  Enable(kSendButton, true);
+}
+
+// The message stays in the conversation, marked, so that it does not pass for delivered.
+ui::LResult CDlgChatBox::OnSendFailed(int row) {
+  ui::ReportGrid& grid = Grid(kMessageGrid);
+  grid.SetItemText(row, 0, grid.ItemText(row, 0) + std::u16string(kNotSentMark));
+  grid.SetItemTextColor(row, 0, kNotSentColor);
+  return 0;
+}
+
+// On the user-interface thread, which waits for the answer. After a success there is nothing
+// more to add: the button stays disabled for the life of the window.
+void CDlgChatBox::OnAddClicked() {
+  Enable(kAddButton, false);
+  std::string unused;
+  int status = Perform(
+      api::AddTaskItem(Settings().apiBaseUrl, Session::Instance().Token(), taskId_), unused);
+  if (status == 200) {
+    ui::ShowMessageBox(u"已经添加到任务管理，请在\"我的任务\"中查看。");
+    return;
+  }
+  ui::ShowMessageBox(u"添加到任务管理出现错误，请重新添加");
+  Enable(kAddButton, true);
+}
+
+}  // namespace korvana

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/ui/Window.h"
+#include "platform/ui/grid/GridTypes.h"
+#include "session/Messages.h"
+
+namespace korvana {
+
+// The conversation between the logged-in member and one other member about one task: the
+// messages sent and received while the program runs (nothing is kept), the task's requirement,
+// the other member's QQ number, shop and account, and the button that adds the task to the own
+// task management. A top-level window with its own taskbar entry; closing it only hides it.
+//
+// Its workers (the details at creation, one per send) reach the window through `this`. That is
+// safe only because a chat window lives until the process ends: the registry that opens it
+// never lets it go, and the program ends with _Exit. Whoever destroys one (a test) must first
+// let its workers end.
+class CDlgChatBox : public ui::Window {
+ public:
+  // Sent by a send worker whose message the service did not take; wParam: the message's row.
+  static constexpr unsigned kSendFailedMessage = kUserMessageBase + 150;
+  // What a message the service did not take shows after its text, in grey.
+  static constexpr std::u16string_view kNotSentMark = u"（发送失败）";
+  static constexpr ui::GridColor kNotSentColor{128, 128, 128};
+
+  CDlgChatBox();
+
+  // The window's key and the name in its title; before the window is created.
+  void SetOtherUser(std::u16string userId, std::u16string userName);
+  void SetTaskId(std::u16string taskId);
+  const std::u16string& OtherUserId() const { return otherUserId_; }
+  const std::u16string& TaskId() const { return taskId_; }
+
+  // A message from the other member, in the grid's default alignment, with the creation time as
+  // the service gives it; the conversation then scrolls to its end.
+  void AppendReceived(std::u16string_view createTime, std::u16string_view content);
+
+ protected:
+  void OnInitDialog() override;
+  void OnPaint(ui::Painter& painter) override;
+  bool PreTranslate(const ui::InputMessage& message) override;
+  // Enter never closes the window: the input box may hold a message being written.
+  void OnOk() override {}
+
+ private:
+  // Filled by the detail worker, read only in the UM_DETAILS_READY it sends and waits on.
+  struct Details {
+    std::u16string requirement;
+    std::u16string qq;
+    std::u16string shopUrl;
+    std::u16string account;
+  };
+
+  // What a send worker works on: copies taken when the click was handled.
+  struct Outgoing {
+    std::string token;
+    std::u16string text;
+    std::u16string receiverId;
+    std::u16string taskId;
+    int row = -1;
+  };
+
+  void SetUpGrid();
+  void SetUpTitle();
+  int AppendMessage(std::u16string_view time, std::u16string_view content, ui::GridAlign align);
+
+  void LoadDetails();
+  ui::LResult OnDetailsReady();
+  ui::LResult OnScrollToEnd();
+
+  void OnSendClicked();
+  void SendMessage(const Outgoing& message);
+  ui::LResult OnSendFailed(int row);
+
+  void OnAddClicked();
+
+  std::u16string otherUserId_;
+  std::u16string otherUserName_;
+  std::u16string taskId_;
+  std::u16string messageText_;
+  std::u16string sendTime_;
+  Details details_;
+};
+
+}  // namespace korvana
