@@ -28,10 +28,7 @@ constexpr char kSaved[] = "box:任务保存成功，现在将带你进入接单�
 class PublishServiceTest : public PublishFixture {
  protected:
   static void SetUpTestSuite() {
-    std::filesystem::path folder = MakeTempFolder("korvana-publish");
-    service_ = std::make_unique<ServiceProcess>(
-        FreePortArguments(folder, {"--demo", "--cheap-password-hashes"}), folder / "stderr.txt");
-    if (!service_->WaitUntilReady()) problem_ = "korvana-service: " + service_->ErrorOutput();
+    service_ = StartServiceProcess({"--demo", "--cheap-password-hashes"}, problem_);
   }
   static void TearDownTestSuite() { service_.reset(); }
 

@@ -38,10 +38,7 @@ constexpr int kChatOffRow = 3;
 class TaskHallServiceTest : public HallFixture {
  protected:
   static void SetUpTestSuite() {
-    std::filesystem::path folder = MakeTempFolder("korvana-hall");
-    service_ = std::make_unique<ServiceProcess>(
-        FreePortArguments(folder, {"--demo", "--cheap-password-hashes"}), folder / "stderr.txt");
-    if (!service_->WaitUntilReady()) problem_ = "korvana-service: " + service_->ErrorOutput();
+    service_ = StartServiceProcess({"--demo", "--cheap-password-hashes"}, problem_);
   }
   static void TearDownTestSuite() { service_.reset(); }
 

@@ -28,12 +28,10 @@ class TaskListServiceTest : public TaskListFixture {
   // A fresh service for every test: the tests change what it holds.
   void SetUp() override {
     TaskListFixture::SetUp();
-    std::filesystem::path folder = MakeTempFolder("korvana-task-list");
-    service_ = std::make_unique<ServiceProcess>(
-        FreePortArguments(
-            folder, {"--demo", "--cheap-password-hashes", "--fake-time", "2024-05-20 12:00:00"}),
-        folder / "stderr.txt");
-    ASSERT_TRUE(service_->WaitUntilReady()) << service_->ErrorOutput();
+    std::string problem;
+    service_ = StartServiceProcess(
+        {"--demo", "--cheap-password-hashes", "--fake-time", "2024-05-20 12:00:00"}, problem);
+    ASSERT_NE(service_, nullptr) << problem;
     OpenPage(service_->ApiBase());
   }
 

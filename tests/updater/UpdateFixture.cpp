@@ -25,13 +25,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 std::unique_ptr<ServiceProcess> StartUpdateServer(const fs::path& release) {
-  fs::path folder = MakeTempFolder("korvana-update-server");
-  auto service = std::make_unique<ServiceProcess>(
-      FreePortArguments(folder, {"--release", release.string()}), folder / "stderr.txt");
-  if (!service->WaitUntilReady()) {
-    ADD_FAILURE() << "korvana-service did not start: " << service->ErrorOutput();
-    return nullptr;
-  }
+  std::string problem;
+  auto service = StartServiceProcess({"--release", release.string()}, problem);
+  if (service == nullptr) ADD_FAILURE() << problem;
   return service;
 }
 
