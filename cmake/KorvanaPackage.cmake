@@ -29,19 +29,19 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS
   "fonts-wqy-microhei | fonts-noto-cjk, fcitx5-frontend-qt6 | ibus, qt6-wayland")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
   "desktop client of the Korvana task marketplace
- Members publish tasks with a price and a requirement, browse and filter the
- task hall, chat with a publisher about a task and follow the tasks they took
- on. Includes korvana-updater, which replaces the client with a signed
- release where the member may write to the program's folder.")
+Members publish tasks with a price and a requirement, browse and filter the
+task hall, chat with a publisher about a task and follow the tasks they took
+on. Includes korvana-updater, which replaces the client with a signed
+release where the member may write to the program's folder.")
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME korvana-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION
   "Korvana reference service and update server
- Answers every request of the Korvana client from a SQLite database and serves
- the published client release. Runs as a systemd service with a user of its
- own and its database under /var/lib/korvana-service. Includes korvana-sign,
- which makes release keys and signed release folders.")
+Answers every request of the Korvana client from a SQLite database and serves
+the published client release. Runs as a systemd service with a user of its
+own and its database under /var/lib/korvana-service. Includes korvana-sign,
+which makes release keys and signed release folders.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/korvana-service/conffiles
   ${PROJECT_SOURCE_DIR}/packaging/korvana-service/postinst
