@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +49,36 @@ TEST_F(Controls, DigitsOnlyEditRefusesLettersTypedOrPasted) {
   QApplication::clipboard()->setText(QStringLiteral("0013"));
   edit->paste();
   EXPECT_EQ(window.Text(kDigits), u"13800013");
+}
+
+// What an input method (fcitx5, ibus) hands an edit: a preedit while the member composes, then
+// the committed text. The edits must take the commit like typed text, digits-only rules included.
+TEST_F(Controls, InputMethodCommitArrivesInEditsAndDigitsOnlyKeepsItsRule) {
+  struct Case {
+    int id;
+    QString committed;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {kChatInput, QStringLiteral("你好，这个任务还在吗？"), u"你好，这个任务还在吗？"},
+      {kDigits, QStringLiteral("九十九"), u""},
+      {kDigits, QStringLiteral("99"), u"99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.committed.toStdString());
+    window.SetText(c.id, u"");
+    QWidget* edit = window.ControlWidget(c.id);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
+    edit->setFocus();
+    QInputMethodEvent composing(QStringLiteral("ni'hao"), {});
+    QApplication::sendEvent(edit, &composing);
+    EXPECT_EQ(window.Text(c.id), u"");  // a preedit is not text yet
+    QInputMethodEvent commit;
+    commit.setCommitString(c.committed);
+    QApplication::sendEvent(edit, &commit);
+    EXPECT_EQ(window.Text(c.id), c.expected);
+  }
 }
 
 TEST_F(Controls, PasswordEditHidesItsCharacters) {
