@@ -31,8 +31,8 @@ std::string ListTaskItemsAnswer(int count) {
   for (int i = 0; i < count; ++i) {
     std::string id = std::to_string(count - i);
     xml += "<TaskItem><Id>" + id + "</Id><Note>店铺新品上架，需要" + id +
-           "款新品拍摄白底主图和细节图，每款八张，可寄样品。</Note><Status>" + std::to_string(i % 3) +
-           "</Status><Price>99," + std::to_string(100 + i % 900) +
+           "款新品拍摄白底主图和细节图，每款八张，可寄样品。</Note><Status>" +
+           std::to_string(i % 3) + "</Status><Price>99," + std::to_string(100 + i % 900) +
            ",208</Price><View_CreateTime>2024-05-01 10:" + std::to_string(10 + i % 50) +
            ":00</View_CreateTime><View_TaskOwnerUsername>138" + std::to_string(10000000 + i) +
            "</View_TaskOwnerUsername><View_TaskId>" + std::to_string(50000 + i) +
