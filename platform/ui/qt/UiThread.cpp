@@ -11,15 +11,9 @@ namespace ui::detail {
 
 namespace {
 
-// The waiting side of a queued call. The hand-over goes through a standard mutex, so that what
-// the UI thread wrote is visible to the caller (and to the thread checker) afterwards.
+// The waiting side of a queued call.
 class Rendezvous {
  public:
-  // The caller holds the mutex while it builds and queues the call, and the UI thread passes it
-  // before the work runs, so that what the caller prepared (the queued call included) is handed
-  // over through a lock the thread checker sees, not only through the toolkit's own.
-  std::unique_lock<std::mutex> Prepare() { return std::unique_lock(mutex_); }
-  void Handover() { std::lock_guard lock(mutex_); }
   void Finish() {
     std::lock_guard lock(mutex_);
     done_ = true;
@@ -35,6 +29,15 @@ class Rendezvous {
   std::condition_variable finished_;
   bool done_ = false;
 };
+
+// The caller holds this while it builds and queues a call, and the UI thread passes it before it
+// touches anything of the call, its captures included. What the caller prepared is thereby
+// handed over through a lock the thread checker sees, not only through the toolkit's own. It has
+// to be reachable without the call's captures, hence one for all calls; it is held only briefly.
+std::mutex& HandoverLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // Owned by the queued call: it finishes the rendezvous when the call has run, and also when the
 // toolkit drops the call unrun, so the caller is never left waiting.
@@ -63,11 +66,11 @@ void RunQueuedAndWait(QObject* context, const std::function<void()>& work) {
   auto rendezvous = std::make_shared<Rendezvous>();
   {
     auto finisher = std::make_shared<Finisher>(rendezvous);
-    auto preparing = rendezvous->Prepare();  // released before the finisher can finish
+    std::unique_lock preparing(HandoverLock());  // released before the finisher can finish
     QMetaObject::invokeMethod(
         context,
         [finisher, &work] {
-          finisher->rendezvous->Handover();
+          { std::lock_guard handedOver(HandoverLock()); }
           work();
         },
         Qt::QueuedConnection);
