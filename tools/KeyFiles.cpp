@@ -1,13 +1,10 @@
 #include "tools/KeyFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
+
+#include "platform/sys/AtomicFile.h"
 
 namespace korvana::tools {
 namespace {
@@ -25,36 +22,13 @@ std::optional<std::string> ReadText(const std::filesystem::path& path) {
   return Trimmed({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Created with its final mode, so the secret is never readable by others, not even for a moment;
-// written beside the target and renamed over it, so a failed write leaves the old key whole.
-bool WriteFileWithMode(const std::filesystem::path& path, std::string_view text, mode_t mode,
-                       std::string& problem) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  ::unlink(temporary.c_str());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    problem = "cannot create " + temporary.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    problem = "cannot write " + path.string() + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+// Written whole beside the target and renamed over it, so a failed write leaves the old key
+// whole; created with its final mode, so the secret is never readable by others.
+bool WriteKeyFile(const std::filesystem::path& path, const std::string& text,
+                  std::filesystem::perms mode, std::string& problem) {
+  if (sys::WriteFileAtomically(path, text, mode)) return true;
+  problem = "cannot write " + path.string();
+  return false;
 }
 
 }  // namespace
@@ -77,9 +51,12 @@ std::optional<sys::SignPublicKey> WriteNewKeyPair(const std::filesystem::path& s
     problem = "no random source for a key pair";
     return std::nullopt;
   }
-  if (!WriteFileWithMode(secretKeyPath, sys::SignKeyHex(pair->secretKey) + "\n", 0600, problem) ||
-      !WriteFileWithMode(PublicKeyPathOf(secretKeyPath), sys::SignKeyHex(pair->publicKey) + "\n",
-                         0644, problem)) {
+  using std::filesystem::perms;
+  if (!WriteKeyFile(secretKeyPath, sys::SignKeyHex(pair->secretKey) + "\n",
+                    perms::owner_read | perms::owner_write, problem) ||
+      !WriteKeyFile(PublicKeyPathOf(secretKeyPath), sys::SignKeyHex(pair->publicKey) + "\n",
+                    perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
+                    problem)) {
     return std::nullopt;
   }
   return pair->publicKey;

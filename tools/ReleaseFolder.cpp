@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/sys/AtomicFile.h"
+
 namespace korvana::tools {
 namespace {
 
@@ -20,25 +22,12 @@ std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
 
 // Beside the target, then renamed over it: the update server never serves half a file.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes, std::string& problem) {
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      problem = "cannot write " + path.string();
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    problem = "cannot write " + path.string() + ": " + error.message();
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
+  using std::filesystem::perms;
+  constexpr perms kReadable =
+      perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+  if (sys::WriteFileAtomically(path, bytes, kReadable)) return true;
+  problem = "cannot write " + path.string();
+  return false;
 }
 
 }  // namespace
