@@ -185,6 +185,10 @@ int main(int argc, char** argv) {
   for (const Picture& picture : pictures) {
     QImage image = Draw(picture.width, picture.height, picture.tile, picture.glyph);
     ok &= Save(image, QString("%1/pictures/%2.png").arg(res).arg(picture.id));
+    // Drawn again at twice the size, not scaled up, for screens with two device pixels per
+    // pixel: the buttons load it in place of the small one there.
+    QImage sharp = Draw(2 * picture.width, 2 * picture.height, picture.tile, picture.glyph);
+    ok &= Save(sharp, QString("%1/pictures/%2@2x.png").arg(res).arg(picture.id));
   }
   for (int size : {16, 20, 24, 32, 40, 48, 64, 128, 256}) {
     QImage image = Draw(size, size, QColor(40, 104, 180), DrawMonogram);

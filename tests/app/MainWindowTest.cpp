@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -343,6 +344,20 @@ TEST_F(MainWindow, PagesFillTheAreaRightOfTheStrip) {
   EXPECT_EQ(page, QRect(CKorvanaDlg::kPageAreaLeft, 0, client.width - CKorvanaDlg::kPageAreaLeft,
                         client.height));
   EXPECT_EQ(window.User().Widget()->geometry(), page);
+}
+
+TEST_F(MainWindow, PictureButtonsAreDrawnFromTwiceTheSizeOnAScreenThatScalesByTwo) {
+  CKorvanaDlg& window = OpenOnService();
+  QList<QToolButton*> pictures;
+  for (QToolButton* button : window.Widget()->findChildren<QToolButton*>()) {
+    if (button->property("korvanaKind") == "picture") pictures.append(button);
+  }
+  ASSERT_EQ(pictures.size(), 5);
+  for (QToolButton* button : pictures) {
+    // A picture only as large as the button would come back at its own size, to be stretched.
+    QPixmap sharp = button->icon().pixmap(button->iconSize(), 2.0);
+    EXPECT_EQ(sharp.size(), button->iconSize() * 2) << button->text().toStdString();
+  }
 }
 
 TEST(Pictures, TheNavigationPicturesAndTheIconAreInTheProgram) {

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/ButtonWidget.h"
 
-#include <QPixmap>
+#include <QFile>
+#include <QIcon>
 
 namespace ui::detail {
 
@@ -11,8 +12,14 @@ ButtonWidget::ButtonWidget(QWidget* parent) : QToolButton(parent) {
 }
 
 void ButtonWidget::SetPicture(const QString& resourcePath, QSize size) {
-  QPixmap picture(resourcePath);
-  setIcon(QIcon(picture));
+  QIcon icon(resourcePath);
+  // "<name>@2x.png" beside it is drawn at twice the size for screens that scale by 2. Qt would
+  // add it by itself only when the application scales by 2 at this moment; the window can be
+  // moved to such a screen later.
+  QString sharp = resourcePath;
+  sharp.insert(sharp.lastIndexOf('.'), QStringLiteral("@2x"));
+  if (QFile::exists(sharp)) icon.addFile(sharp);
+  setIcon(icon);
   setIconSize(size);
   setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   setProperty("korvanaKind", "picture");
