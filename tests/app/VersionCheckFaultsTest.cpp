@@ -136,6 +136,8 @@ TEST_P(VersionCheckUnderFault, EndsTheProgramAsItOwesTheMember) {
   const std::filesystem::path marker = UseMarker();
   MessageBoxes boxes;
   const std::set<QWidget*> visibleBefore = VisibleWindows();
+  std::set<QWidget*> visibleDuring;
+  Soon([&] { visibleDuring = VisibleWindows(); });
   auto* app = new CKorvanaApp;  // kept: the check's worker may still post
 
   EXPECT_EQ(app->InitInstance(), expected.endCode);
@@ -143,6 +145,7 @@ TEST_P(VersionCheckUnderFault, EndsTheProgramAsItOwesTheMember) {
 
   EXPECT_EQ(app->MainDialog(), nullptr);
   EXPECT_FALSE(ui::Application::SkinApplied());
+  EXPECT_GT(visibleDuring.size(), visibleBefore.size()) << "the check was never on screen";
   EXPECT_EQ(VisibleWindows(), visibleBefore) << "the check dialog is still on screen";
   ASSERT_EQ(boxes.Shown().size(), expected.boxes.size());
   for (std::size_t i = 0; i < expected.boxes.size(); ++i) {
