@@ -257,6 +257,33 @@ TEST_F(UpdateFromScriptedServer, ADownloadOverTheCapIsRefused) {
   }
 }
 
+// The cap is the largest program accepted, not one past it: a release of exactly that size goes
+// in, announced or not.
+TEST_F(UpdateFromScriptedServer, ADownloadOfExactlyTheCapIsAccepted) {
+  struct Case {
+    const char* what;
+    ScriptedReply reply;
+  } cases[] = {
+      {"announced", ScriptedReply::Status(200, signed_)},
+      {"unannounced", ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    WriteFile(Installed(), oldProgram_);
+    fs::remove(install_ / "mark");
+    server_.Enqueue(c.reply);
+    UpdaterSettings settings = SettingsFor(server_.BaseUrl());
+    settings.maxDownloadBytes = signed_.size();
+
+    EXPECT_EQ(RunUpdater(settings), 0);
+
+    EXPECT_EQ(boxes_, Boxes{});
+    EXPECT_EQ(ReadFile(Installed()), newProgram_);
+    EXPECT_TRUE(WaitForMark("new\n")) << Mark();
+  }
+}
+
 // Esc while the download runs: the window ends at once, the partial download goes, nothing is
 // replaced or started, and no message follows when the transfer then breaks off.
 TEST_F(UpdateFromScriptedServer, EscDuringTheDownloadEndsWithNothingReplaced) {
