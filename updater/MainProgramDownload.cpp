@@ -81,6 +81,7 @@ bool MainProgramDownload::Transfer() {
   EasyHandle handle(curl_easy_init());
   if (!handle) return false;
   CURL* curl = handle.get();
+  transfer_ = curl;
   std::string url = settings_.DownloadUrl();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -96,10 +97,21 @@ bool MainProgramDownload::Transfer() {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (curl_easy_perform(curl) != CURLE_OK) return false;
+  CURLcode result = curl_easy_perform(curl);
+  transfer_ = nullptr;
+  if (result != CURLE_OK) return false;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   return status == 200;
+}
+
+// -1 while the server has not said how long the program is, or never says it.
+std::int64_t MainProgramDownload::AnnouncedLength() const {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(transfer_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+    return -1;
+  }
+  return length;
 }
 
 // libcurl's size limit acts only on an announced length; a body without one is stopped here.
@@ -111,6 +123,11 @@ std::size_t MainProgramDownload::Write(char* data, std::size_t size, std::size_t
   if (bytes > download->settings_.maxDownloadBytes - download->received_) return 0;
   if (std::fwrite(data, 1, bytes, download->file_) != bytes) return 0;
   download->received_ += bytes;
+  // libcurl reads on while the socket has data, up to a megabyte and more, before it calls the
+  // progress function again; a download paced by the writes would leave the bar standing still
+  // for that long, so each write moves the bar itself.
+  download->ShowProgress(static_cast<std::int64_t>(download->received_),
+                         download->AnnouncedLength());
   download->KeepToSpeedLimit();
   return bytes;
 }
@@ -133,12 +150,16 @@ int MainProgramDownload::Progress(void* self, std::int64_t total, std::int64_t r
                                   std::int64_t, std::int64_t) {
   auto* download = static_cast<MainProgramDownload*>(self);
   if (download->mailbox_->Cancelled()) return 1;
-  int percent = Percent(received, total);
-  if (percent > download->shownPercent_) {
-    download->shownPercent_ = percent;
-    download->mailbox_->Post(UM_DOWNLOAD_PROGRESS, static_cast<ui::WParam>(percent));
-  }
+  download->ShowProgress(received, total);
   return 0;
+}
+
+// The bar only ever moves forward, and only when the position changes.
+void MainProgramDownload::ShowProgress(std::int64_t received, std::int64_t total) {
+  int percent = Percent(received, total);
+  if (percent <= shownPercent_) return;
+  shownPercent_ = percent;
+  mailbox_->Post(UM_DOWNLOAD_PROGRESS, static_cast<ui::WParam>(percent));
 }
 
 bool MainProgramDownload::CloseTemporaryFile() {

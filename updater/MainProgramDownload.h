@@ -49,6 +49,8 @@ class MainProgramDownload {
 
   bool CreateTemporaryFile();
   bool Transfer();
+  std::int64_t AnnouncedLength() const;
+  void ShowProgress(std::int64_t received, std::int64_t total);
   void KeepToSpeedLimit();
   bool CloseTemporaryFile();
   std::optional<std::size_t> VerifiedProgramSize() const;
@@ -61,6 +63,7 @@ class MainProgramDownload {
   std::filesystem::path temporaryPath_;
   std::filesystem::path targetPath_;
   std::FILE* file_ = nullptr;
+  void* transfer_ = nullptr;  // the libcurl handle, while Transfer runs
   std::uint64_t received_ = 0;
   std::chrono::steady_clock::time_point started_;
   int shownPercent_ = 0;

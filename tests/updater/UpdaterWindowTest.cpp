@@ -1,8 +1,10 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
 #include "platform/ui/Application.h"
+#include "res/CUpdaterDlgTemplate.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/updater/UpdateFixture.h"
 #include "updater/CUpdaterDlg.h"
@@ -172,6 +174,31 @@ TEST_F(UpdateFromScriptedServer, WithoutAContentLengthTheBarStaysAtZeroAndTheUpd
   EXPECT_TRUE(WaitForMark("new\n")) << Mark();
 }
 
+// The bar is the member's only sign that the download goes on: paced to last about a second, it
+// must pass through positions between its ends while the transfer runs, not jump at the end.
+TEST_F(UpdateFromScriptedServer, APacedDownloadMovesTheBarWhileItRuns) {
+  server_.Enqueue(ScriptedReply::Status(200, signed_));
+  UpdaterSettings settings = SettingsFor(server_.BaseUrl());
+  settings.maxBytesPerSecond = signed_.size();
+  std::set<int> between;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    ui::Window* window = ui::Application::MainWindow();
+    if (window == nullptr) return;
+    int position = window->ProgressPos(kUpdaterProgress);
+    if (position > 0 && position < 100) between.insert(position);
+  });
+  sampler.start(10);
+
+  EXPECT_EQ(RunUpdater(settings), 0);
+  sampler.stop();
+
+  EXPECT_EQ(boxes_, Boxes{});
+  EXPECT_EQ(progress_, 100);
+  EXPECT_GT(between.size(), 1u) << "the bar did not follow the download";
+  EXPECT_TRUE(WaitForMark("new\n")) << Mark();
+}
+
 // One byte short of the announced length: the bar must not claim the whole program arrived, and
 // the cut-off download is thrown away.
 TEST_F(UpdateFromScriptedServer, ATruncatedDownloadNeverShowsAHundredAndIsDiscarded) {
@@ -227,6 +254,33 @@ TEST_F(UpdateFromScriptedServer, ADownloadOverTheCapIsRefused) {
 
     EXPECT_EQ(boxes_, Boxes{kNetworkFailed});
     ExpectOldProgramUntouched();
+  }
+}
+
+// The cap is the largest program accepted, not one past it: a release of exactly that size goes
+// in, announced or not.
+TEST_F(UpdateFromScriptedServer, ADownloadOfExactlyTheCapIsAccepted) {
+  struct Case {
+    const char* what;
+    ScriptedReply reply;
+  } cases[] = {
+      {"announced", ScriptedReply::Status(200, signed_)},
+      {"unannounced", ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    WriteFile(Installed(), oldProgram_);
+    fs::remove(install_ / "mark");
+    server_.Enqueue(c.reply);
+    UpdaterSettings settings = SettingsFor(server_.BaseUrl());
+    settings.maxDownloadBytes = signed_.size();
+
+    EXPECT_EQ(RunUpdater(settings), 0);
+
+    EXPECT_EQ(boxes_, Boxes{});
+    EXPECT_EQ(ReadFile(Installed()), newProgram_);
+    EXPECT_TRUE(WaitForMark("new\n")) << Mark();
   }
 }
 
