@@ -71,15 +71,15 @@ const ServiceRequest kGetUser{{"GET", "/user?id="},
                               "</QQAccount><ShopUrl>https://other.example.org</ShopUrl></User>"};
 const ServiceRequest kGetOnlineCount{{"GET", "/user/online"}, "<Count>5</Count>"};
 const ServiceRequest kUpdateUser{{"GET", "/user/update?"}, kDone};
-const ServiceRequest kListTasks{{"GET", "/tasks?"},
-                                "<Tasks>" + Task("31", "13912345678", "8") +
-                                    Task("32", "18688886666", "9") + "</Tasks>"};
+const ServiceRequest kListTasks{
+    {"GET", "/tasks?"},
+    "<Tasks>" + Task("31", "13912345678", "8") + Task("32", "18688886666", "9") + "</Tasks>"};
 const ServiceRequest kGetTask{{"GET", "/task?id="}, Task("31", "13912345678", "8")};
 const ServiceRequest kPublishTask{{"POST", "/task?token="}, kDone};
 const ServiceRequest kAddTaskItem{{"POST", "/task-item?token="}, kDone};
 const ServiceRequest kListTaskItems{
-    {"GET", "/task-items?"}, "<TaskItems>" + Item("11", "alice", "10") + Item("12", "bob", "20") +
-                                 "</TaskItems>"};
+    {"GET", "/task-items?"},
+    "<TaskItems>" + Item("11", "alice", "10") + Item("12", "bob", "20") + "</TaskItems>"};
 const ServiceRequest kEditTaskItem{{"POST", "/task-item/update?"}, kDone};
 const ServiceRequest kSetTaskItemStatus{{"GET", "/task-item/update?"}, kDone};
 const ServiceRequest kSendChat{{"POST", "/chat?"}, kDone};
@@ -90,11 +90,21 @@ const ServiceRequest kGetMessages{{"GET", "/get-message?"}, "<Messages/>"};
 namespace {
 
 const ServiceRequest* const kEveryRequest[] = {
-    &requests::kLogIn,          &requests::kSignUp,        &requests::kGetProfile,
-    &requests::kGetUser,        &requests::kGetOnlineCount, &requests::kUpdateUser,
-    &requests::kListTasks,      &requests::kGetTask,       &requests::kPublishTask,
-    &requests::kAddTaskItem,    &requests::kListTaskItems, &requests::kEditTaskItem,
-    &requests::kSetTaskItemStatus, &requests::kSendChat,   &requests::kGetMessages,
+    &requests::kLogIn,
+    &requests::kSignUp,
+    &requests::kGetProfile,
+    &requests::kGetUser,
+    &requests::kGetOnlineCount,
+    &requests::kUpdateUser,
+    &requests::kListTasks,
+    &requests::kGetTask,
+    &requests::kPublishTask,
+    &requests::kAddTaskItem,
+    &requests::kListTaskItems,
+    &requests::kEditTaskItem,
+    &requests::kSetTaskItemStatus,
+    &requests::kSendChat,
+    &requests::kGetMessages,
 };
 
 bool Matches(const RecordedRequest& received, const ServiceRequest& request) {
@@ -159,8 +169,8 @@ CKorvanaDlg& ServerFaultMatrix::OpenMainWindow(bool pollerRefused) {
   // The hall's first load is only posted here and forms its address when it runs.
   main_->CreateModeless(nullptr);
   if (pollerRefused) Heal();
-  EXPECT_TRUE(
-      WaitFor([this] { return main_->Room().FirstLoadOutcome() != CDlgRoom::FirstLoad::kRunning; }));
+  EXPECT_TRUE(WaitFor(
+      [this] { return main_->Room().FirstLoadOutcome() != CDlgRoom::FirstLoad::kRunning; }));
   EXPECT_TRUE(WaitFor([this] { return !main_->Loading().IsVisible(); }));
   return *main_;
 }
