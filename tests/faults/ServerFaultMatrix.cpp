@@ -6,6 +6,7 @@
 #include "app/OnlinePoller.h"
 #include "platform/ui/Application.h"
 #include "res/CDlgLoginTemplate.h"
+#include "res/CDlgTaskListTemplate.h"
 #include "session/AppSettings.h"
 #include "session/Session.h"
 #include "tests/fixtures/TempFolders.h"
@@ -124,7 +125,9 @@ void ServerFaultMatrix::SetUp() {
   Heal();
   ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& request) {
     const bool waitDialogUp = main_ != nullptr && main_->Loading().IsVisible();
-    boxes_.push_back({request.text, request.caption, waitDialogUp});
+    const bool tabsOff =
+        main_ != nullptr && !main_->TaskList().IsEnabled(CDlgTaskListIds::kPeriodTabs);
+    boxes_.push_back({request.text, request.caption, waitDialogUp, tabsOff});
     return ui::kOk;
   });
 }

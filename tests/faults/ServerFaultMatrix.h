@@ -51,7 +51,8 @@ inline constexpr std::u16string_view kUserId = u"7";
 struct ShownBox {
   std::u16string text;
   std::u16string caption;
-  bool waitDialogUp = false;  // the wait dialog was still shown behind it
+  bool waitDialogUp = false;     // the wait dialog was still shown behind it
+  bool taskListTabsOff = false;  // the task management page's tabs were disabled
 };
 
 class ServerFaultMatrix : public ShellTest, public ::testing::WithParamInterface<ServerFault> {

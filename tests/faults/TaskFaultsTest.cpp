@@ -183,12 +183,15 @@ TEST_P(ServerFaultMatrix, ListTaskItems) {
   ASSERT_TRUE(list.Load());
   ASSERT_EQ(ColumnTexts(list.Grid(), kListPrice), kItemPrices);
 
+  // While the error box is open the load still runs: its wait dialog is up, its tabs are off.
   ArmFault(requests::kListTaskItems);
   ASSERT_TRUE(list.Load());
   switch (Arrives()) {
     case Arrival::Nothing:
     case Arrival::ErrorStatus:
       ASSERT_EQ(BoxTexts(), Texts{std::u16string(kListFailed)});
+      EXPECT_TRUE(boxes_[0].waitDialogUp);
+      EXPECT_TRUE(boxes_[0].taskListTabsOff);
       EXPECT_EQ(ColumnTexts(list.Grid(), kListPrice), kItemPrices);
       break;
     case Arrival::UnreadableOk:
