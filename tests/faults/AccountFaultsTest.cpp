@@ -34,7 +34,7 @@ TEST_P(ServerFaultMatrix, LogIn) {
   ArmFault(requests::kLogIn);
 
   login.Click(kSubmitButton);
-  ASSERT_TRUE(WaitFor([&] { return login.IsEnabled(kSubmitButton); }));
+  ASSERT_TRUE(WaitForEnd([&] { return login.IsEnabled(kSubmitButton); }));
 
   // What was typed is remembered before the service answers, whatever it answers.
   std::optional<RememberedLogin> remembered = login.Profile().Read();
@@ -62,8 +62,8 @@ TEST_P(ServerFaultMatrix, LogIn) {
   // The member tries again and gets in.
   Heal();
   login.Click(kSubmitButton);
-  ASSERT_TRUE(WaitFor([&] { return !Session::Instance().Token().empty(); }));
-  ASSERT_TRUE(WaitFor([&] { return login.IsEnabled(kSubmitButton) && !login.IsVisible(); }));
+  ASSERT_TRUE(WaitForEnd([&] { return !Session::Instance().Token().empty(); }));
+  ASSERT_TRUE(WaitForEnd([&] { return login.IsEnabled(kSubmitButton) && !login.IsVisible(); }));
   EXPECT_EQ(Session::Instance().Token(), kToken);
   EXPECT_EQ(boxes_.size(), 1u);
 }
@@ -134,7 +134,7 @@ TEST_P(ServerFaultMatrix, GetProfile) {
   std::vector<std::u16string> before;
   for (int field : shown) before.push_back(page.Text(field));
   if (Arrives() == Arrival::OkWithStrayText) {
-    ASSERT_TRUE(WaitFor([&] { return page.Text(kAccountField) == kAccount; }));
+    ASSERT_TRUE(WaitForEnd([&] { return page.Text(kAccountField) == kAccount; }));
     EXPECT_EQ(page.Text(kQqField), u"10001001");
     EXPECT_EQ(page.Text(kShopLink), u"https://shop.example.org");
   } else {

@@ -26,7 +26,7 @@ const Texts kMember = {u"20002002", u"13912345678", u"https://other.example.org"
 
 // The labels hold placeholders until the details have come, or failed to.
 bool WaitForDetails(CDlgChatBox& window) {
-  return WaitFor([&] { return window.Text(kShopLabel) != u"***"; });
+  return WaitForEnd([&] { return window.Text(kShopLabel) != u"***"; });
 }
 
 Texts Concat(std::u16string requirement, const Texts& member) {
@@ -88,7 +88,7 @@ TEST_P(ServerFaultMatrix, SendChat) {
   auto send = [&](std::u16string_view text) {
     window.SetText(kInputBox, text);
     window.Click(kSendButton);
-    return WaitFor([&] { return window.IsEnabled(kSendButton); });
+    return WaitForEnd([&] { return window.IsEnabled(kSendButton); });
   };
   ArmFault(requests::kSendChat);
   ASSERT_TRUE(send(u"在吗？"));

@@ -58,7 +58,7 @@ TEST_P(ServerFaultMatrix, GetOnlineCount) {
     EXPECT_EQ(main.Title(), kCaption);
     // A login rebuilds the title from what the poller stored: nothing, so no count.
     ASSERT_TRUE(LogInThroughWindow(main));
-    ASSERT_TRUE(WaitFor([&] { return main.Title() != kCaption; }));
+    ASSERT_TRUE(WaitForEnd([&] { return main.Title() != kCaption; }));
     EXPECT_EQ(main.Title(), Title(u"", kAccount));
     EXPECT_TRUE(boxes_.empty());
     return;
@@ -72,10 +72,10 @@ TEST_P(ServerFaultMatrix, GetOnlineCount) {
   EXPECT_EQ(main.Title(), TitleAfterFirstCycle(Fault()));
 
   ASSERT_TRUE(LogInThroughWindow(main));
-  ASSERT_TRUE(WaitFor([&] { return main.Title().ends_with(kAccount); }));
+  ASSERT_TRUE(WaitForEnd([&] { return main.Title().ends_with(kAccount); }));
   EXPECT_EQ(main.Title(), Title(CountShownAfter(Fault()), kAccount));
 
-  ASSERT_TRUE(WaitFor([&] { return main.Title() == Title(u"5", kAccount); }))
+  ASSERT_TRUE(WaitForEnd([&] { return main.Title() == Title(u"5", kAccount); }))
       << "the poller did not go on";
   EXPECT_TRUE(boxes_.empty());
 }
@@ -105,7 +105,7 @@ TEST_P(ServerFaultMatrix, UpdateUser) {
   EXPECT_EQ(*presence, std::string("/user/update?token=") + kToken);
   ASSERT_NE(presence + 1, targets.end());
   EXPECT_TRUE((presence + 1)->starts_with("/user/online"));
-  EXPECT_TRUE(WaitFor([&] { return main.Title() == Title(u"5", kAccount); }));
+  EXPECT_TRUE(WaitForEnd([&] { return main.Title() == Title(u"5", kAccount); }));
   EXPECT_EQ(Session::Instance().Token(), kToken);
   EXPECT_TRUE(boxes_.empty());
 }
@@ -135,7 +135,7 @@ TEST_P(ServerFaultMatrix, GetMessages) {
     EXPECT_TRUE(boxes_.empty());
     return;
   }
-  ASSERT_TRUE(WaitFor([&] { return windows.Find(u"8-31") != nullptr; }));
+  ASSERT_TRUE(WaitForEnd([&] { return windows.Find(u"8-31") != nullptr; }));
   // Polls after the message: nothing more may come of the fault.
   ASSERT_TRUE(WaitForReceived(requests::kGetMessages, 5));
   CDlgChatBox& window = *windows.Find(u"8-31");

@@ -135,7 +135,7 @@ void ServerFaultMatrix::SetUp() {
 void ServerFaultMatrix::TearDown() {
   // A load still running would raise its box in the next test.
   if (main_ != nullptr) {
-    EXPECT_TRUE(WaitFor([this] { return !main_->Loading().IsVisible(); }));
+    EXPECT_TRUE(WaitForEnd([this] { return !main_->Loading().IsVisible(); }));
   }
   OnlinePoller::SetPeriodForTests(OnlinePoller::kPeriod);
   MessagePoller::SetPeriodForTests(MessagePoller::kPeriod);
@@ -172,9 +172,9 @@ CKorvanaDlg& ServerFaultMatrix::OpenMainWindow(bool pollerRefused) {
   // The hall's first load is only posted here and forms its address when it runs.
   main_->CreateModeless(nullptr);
   if (pollerRefused) Heal();
-  EXPECT_TRUE(WaitFor(
+  EXPECT_TRUE(WaitForEnd(
       [this] { return main_->Room().FirstLoadOutcome() != CDlgRoom::FirstLoad::kRunning; }));
-  EXPECT_TRUE(WaitFor([this] { return !main_->Loading().IsVisible(); }));
+  EXPECT_TRUE(WaitForEnd([this] { return !main_->Loading().IsVisible(); }));
   return *main_;
 }
 
@@ -189,7 +189,7 @@ bool ServerFaultMatrix::LogInThroughWindow(CKorvanaDlg& main) {
   login.SetText(kAccountEdit, kAccount);
   login.SetText(kPasswordEdit, kPassword);
   login.Click(kSubmitButton);
-  return WaitFor([&] { return !Session::Instance().Token().empty() && !login.IsVisible(); });
+  return WaitForEnd([&] { return !Session::Instance().Token().empty() && !login.IsVisible(); });
 }
 
 std::size_t ServerFaultMatrix::Received(const ServiceRequest& request) const {
@@ -201,7 +201,7 @@ std::size_t ServerFaultMatrix::Received(const ServiceRequest& request) const {
 }
 
 bool ServerFaultMatrix::WaitForReceived(const ServiceRequest& request, std::size_t count) {
-  return WaitFor([&] { return Received(request) >= count; });
+  return WaitForEnd([&] { return Received(request) >= count; });
 }
 
 std::vector<std::string> ServerFaultMatrix::Targets() const {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@
 #include "tests/fixtures/WindowTestSupport.h"
 
 namespace korvana::test {
+
+// Waits while the event loop runs. A silent server holds a form's post for several seconds
+// before the time limit gives up on it, longer on a busy machine: the bound is generous.
+inline bool WaitForEnd(const std::function<bool()>& condition) {
+  return QTest::qWaitFor(condition, 60000);
+}
 
 // What the client gets when the server plays a fault.
 enum class Arrival {

@@ -51,10 +51,10 @@ TEST_P(ServerFaultMatrix, ListTasks) {
     const std::size_t received = Received(requests::kListTasks);
     const std::size_t shown = boxes_.size();
     hall.Click(CDlgRoomIds::kRefreshButton);
-    return WaitFor([&] {
+    return WaitForEnd([&] {
              return Received(requests::kListTasks) > received || boxes_.size() > shown;
            }) &&
-           WaitFor([&] { return !main.Loading().IsVisible(); });
+           WaitForEnd([&] { return !main.Loading().IsVisible(); });
   };
   ArmFault(requests::kListTasks);
   ASSERT_TRUE(refresh());
@@ -95,7 +95,7 @@ TEST_P(ServerFaultMatrix, PublishTask) {
   page.SetText(kRequirementField, u"好评&返现=5元");
   auto publish = [&] {
     page.Click(ui::kOk);
-    return WaitFor([&] { return page.IsEnabled(ui::kOk); });
+    return WaitForEnd([&] { return page.IsEnabled(ui::kOk); });
   };
   ArmFault(requests::kPublishTask);
   ASSERT_TRUE(publish());
@@ -103,7 +103,7 @@ TEST_P(ServerFaultMatrix, PublishTask) {
   if (IsOk(Fault())) {
     // The answer to a publication is not read: any 200 is a task published.
     EXPECT_EQ(BoxTexts(), Texts{std::u16string(kPublished)});
-    EXPECT_TRUE(WaitFor([&] { return main.Room().IsVisible(); }));
+    EXPECT_TRUE(WaitForEnd([&] { return main.Room().IsVisible(); }));
     return;
   }
   EXPECT_EQ(BoxTexts(), Texts{std::u16string(kPublishFailed)});
@@ -116,7 +116,7 @@ TEST_P(ServerFaultMatrix, PublishTask) {
   ASSERT_TRUE(publish());
   EXPECT_EQ(BoxTexts(), (Texts{std::u16string(kPublishFailed), std::u16string(kPublished)}));
   EXPECT_EQ(server_.Requests().back().body, "price=99,188&note=好评%26返现%3d5元");
-  EXPECT_TRUE(WaitFor([&] { return main.Room().IsVisible(); }));
+  EXPECT_TRUE(WaitForEnd([&] { return main.Room().IsVisible(); }));
 }
 
 namespace {
@@ -137,7 +137,7 @@ class TaskListPage {
 
   // No worker of the page runs, its tabs are enabled and the wait dialog is gone.
   [[nodiscard]] bool WaitUntilIdle() {
-    return WaitFor([&] {
+    return WaitForEnd([&] {
       return page_.WorkersRunning() == 0 && page_.IsEnabled(CDlgTaskListIds::kPeriodTabs) &&
              !main_.Loading().IsVisible();
     });
@@ -157,7 +157,7 @@ class TaskListPage {
     editor->selectAll();
     editor->insert(text);
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return OpenEditor(viewport) == nullptr; }));
+    ASSERT_TRUE(WaitForEnd([&] { return OpenEditor(viewport) == nullptr; }));
   }
 
  private:
