@@ -41,7 +41,7 @@ class CKorvanaDlg : public ui::Window {
   // "korvana: task hall failed to load"). Before the window is created.
   void ReportWhenHallReady(std::function<void(const std::string& line)> report);
 
-  // The online poller hands over every answer it got, whatever its status.
+  // The online poller hands over the answer of every cycle: the body of a 200, else nothing.
   void StoreOnlineCountAnswer(std::string answer);
   // The message poller hands over every answer that came with status 200.
   void StoreMessagesAnswer(std::string answer);

@@ -49,10 +49,13 @@ void OnlinePoller::ReportPresence() {
   Perform(*presence_, scratch);
 }
 
-// Whatever came becomes the stored answer, an empty one included; only a 200 rebuilds the title.
+// Every cycle replaces the stored answer, so a login after a failed cycle shows no count rather
+// than an old one. Only a 200 rebuilds the title, and only a 200's body is kept: the page of a
+// failing server (404, 500) is no count, and the login's title would show its text.
 void OnlinePoller::FetchOnlineCount() {
   std::string answer;
   int status = Perform(api::GetOnlineCount(apiBase_), answer);
+  if (status != 200) answer.clear();
   mainWindow_.StoreOnlineCountAnswer(std::move(answer));
   if (status == 200) mainWindow_.Send(UM_ONLINE_COUNT_READY);
 }

@@ -251,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"not_xml", "12", u""}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindow, AFailedCountLeavesTheTitleButIsWhatALoginShows) {
+// The body of a 500 is the server's error, not a count: a login afterwards shows no count.
+TEST_F(MainWindow, AFailedCountLeavesTheTitleAndALoginShowsNoCount) {
   OnlinePoller::SetPeriodForTests(std::chrono::milliseconds(10));
   ScriptedHttpServer& server = KeptServer();
   MessageBoxes boxes;
@@ -264,7 +265,7 @@ TEST_F(MainWindow, AFailedCountLeavesTheTitleButIsWhatALoginShows) {
 
   Session::Instance().SetLogin("token", u"3", u"13912345678");
   window.Send(UM_ONLINE_COUNT_READY);
-  EXPECT_EQ(window.Title(), Title(u"9", u"13912345678"));
+  EXPECT_EQ(window.Title(), Title(u"", u"13912345678"));
 }
 
 TEST_F(MainWindow, PresenceIsReportedOnlyOnceLoggedInAndBeforeEachCount) {
