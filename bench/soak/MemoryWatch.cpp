@@ -86,9 +86,14 @@ void MemoryWatch::Print(std::ostream& out) const {
     const Sample* first = AfterFirstMinute(series);
     if (first == nullptr) continue;
     const Sample& last = series.samples.back();
+    if (first->kilobytes < 0 || last.kilobytes < 0) {
+      out << "  " << series.process.name << " pid " << series.process.pid
+          << " ended during the run\n";
+      continue;
+    }
     long low = first->kilobytes, high = first->kilobytes;
     for (const Sample& sample : series.samples) {
-      if (sample.seconds < first->seconds) continue;
+      if (sample.seconds < first->seconds || sample.kilobytes < 0) continue;
       low = std::min(low, sample.kilobytes);
       high = std::max(high, sample.kilobytes);
     }
