@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
   if (!market.FindMemberWithoutChat()) {
     std::cout << "soak: no demo member without chat found; that mistake is left out" << std::endl;
   }
+  // After the search: the demo tasks leave the hall once it is full.
+  if (!market.SeedHall(options->seedTasks)) {
+    std::cerr << "soak: the hall could not be filled before the load" << std::endl;
+    return EXIT_FAILURE;
+  }
   MemoryWatch memory(options->watched);
   memory.Start();
   std::cout << "soak: " << options->members << " members for " << options->minutes

@@ -35,6 +35,29 @@ void SoakMarket::RecordUnreadable(const std::string& kind) {
   log_.Record(kind + " answer", {}, -1, {}, Seconds());
 }
 
+bool SoakMarket::SeedHall(int count) {
+  const std::string kind = "PublishTask (seed)";
+  const std::u16string account = Utf8ToWide(std::to_string(options_.firstAccount - 1));
+  const std::u16string password = u"seed";
+  std::string answer;
+  if (count == 0) return true;
+  if (Call("SignUp (seed)", api::SignUp(Api(), account, password, u"1", u"x"), answer) != 200 ||
+      Call("LogIn (seed)", api::LogIn(Api(), account, password), answer) != 200) {
+    return false;
+  }
+  const auto login = ReadLoginAnswer(answer);
+  if (!login) return false;
+  const std::u16string prices[] = {u"50", u"99,188", u"120,150", u"30,50,99", u"188"};
+  for (int i = 0; i < count; ++i) {
+    const std::u16string note = u"长期合作：店铺第" + Utf8ToWide(std::to_string(i + 1)) +
+                                u"批新品需要拍摄主图、白底图和详情页，样品寄出，按件计费。";
+    if (Call(kind, api::PublishTask(Api(), login->token, prices[i % 5], note), answer) != 200) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SoakMarket::FindMemberWithoutChat() {
   std::string answer;
   for (int id = 1; id <= kDemoIdsLookedAt; ++id) {

@@ -38,6 +38,9 @@ class SoakMarket {
   // Records a 200 whose answer could not be read as a failure of its own.
   void RecordUnreadable(const std::string& kind);
 
+  // One more member publishes `count` tasks before the load; false when that failed.
+  bool SeedHall(int count);
+
   // Looks for the demo member without chat among the first members; false when there is none.
   bool FindMemberWithoutChat();
   const std::optional<MemberWithoutChat>& WithoutChat() const { return withoutChat_; }

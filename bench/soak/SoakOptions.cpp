@@ -18,7 +18,7 @@ bool ParseWatch(const std::string& text, WatchedProcess& watched) {
 
 std::string SoakUsage() {
   return "usage: bench_soak --api http://HOST:PORT [--members N] [--minutes M]\n"
-         "                  [--drain-seconds S] [--watch NAME=PID]...\n";
+         "                  [--seed-tasks N] [--drain-seconds S] [--watch NAME=PID]...\n";
 }
 
 std::optional<SoakOptions> ParseSoakOptions(int argc, char** argv) {
@@ -39,6 +39,9 @@ std::optional<SoakOptions> ParseSoakOptions(int argc, char** argv) {
     } else if (name == "--minutes") {
       options.minutes = std::atof(value.c_str());
       good = options.minutes > 0;
+    } else if (name == "--seed-tasks") {
+      options.seedTasks = std::atoi(value.c_str());
+      good = options.seedTasks >= 0 && value.find_first_not_of("0123456789") == std::string::npos;
     } else if (name == "--drain-seconds") {
       options.drainSeconds = std::atoi(value.c_str());
       good = options.drainSeconds > 0;
