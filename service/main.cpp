@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     Clock clock;
     ServiceHost host(commandLine.options, clock);
     std::cout << host.ReadyLine() << std::endl;
-    StopSignal::Wait();
+    // What the threads freed stays with the allocator (the thresholds above); once a minute it
+    // goes back to the system, so a long-running service does not creep upwards.
+    while (StopSignal::WaitFor(std::chrono::minutes(1)) == 0) malloc_trim(0);
     host.Stop();
   } catch (const std::exception& failure) {
     std::cerr << "korvana-service: " << failure.what() << std::endl;
