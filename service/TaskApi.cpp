@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kNotFound = 404;
 
-void WriteTaskFields(XmlWriter& xml, const StoredTask& task) {
+// For a task read whole (StoredTask) and for one of the hall read straight from its row
+// (ListedTask).
+template <typename Task>
+void WriteTaskFields(XmlWriter& xml, const Task& task) {
   xml.Field("Id", std::to_string(task.id));
   xml.Field("View_CreateTime", Clock::FormatLocal(task.createdAt));
   xml.Field("Note", task.note);
@@ -45,11 +48,11 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   // is then written without growing its buffer step by step.
   thread_local std::size_t lastSize = 0;
   XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
-  for (const StoredTask& task : TaskStore(call.Db()).List(price, call.Settings().hallTasks)) {
+  TaskStore(call.Db()).VisitList(price, call.Settings().hallTasks, [&xml](const ListedTask& task) {
     xml.BeginRecord("Task");
     WriteTaskFields(xml, task);
     xml.EndRecord();
-  }
+  });
   auto answer = std::make_shared<const std::string>(xml.Finish());
   lastSize = answer->size();
   call.Hall().Store(price, generation, answer);
