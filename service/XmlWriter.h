@@ -1,7 +1,9 @@
 #pragma once
 
 // Builds the XML answers. List answers get no text at all between their records, because the
-// client takes every child node of the root, text nodes included, as a record.
+// client takes every child node of the root, text nodes included, as a record. The hall answer
+// built from the database passes every byte of every task through here, so the document is
+// written through a cursor into room made ahead, rather than appended to piece by piece.
 
 #include <string>
 #include <string_view>
@@ -27,11 +29,18 @@ class XmlWriter {
   static bool CanHold(std::string_view text);
 
  private:
+  // Makes room for `bytes` more after the cursor.
+  void Reserve(std::size_t bytes);
+  void Put(std::string_view text);
+  void PutTag(std::string_view opening, std::string_view name);
+  // Reserves room for the text at its longest escaped.
   void AppendEscaped(std::string_view text);
 
   std::string root_;
-  std::string document_;
   std::string openRecord_;
+  // Bytes [0, used_) are the document; the rest is room already made.
+  std::string document_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace korvana::service
