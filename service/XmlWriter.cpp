@@ -55,17 +55,21 @@ bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
 constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
 constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
-// True when one of the eight bytes of `word` is `c`: the byte that xor makes zero is the only
-// one that borrows into its own high bit.
-bool HasByte(std::uint64_t word, unsigned char c) {
+// The high bit of a byte is set where that byte of `word` is `c`, and perhaps above such a byte
+// (a borrow), never in a word without it.
+std::uint64_t MarkByte(std::uint64_t word, unsigned char c) {
   const std::uint64_t x = word ^ (kEveryByte * c);
-  return ((x - kEveryByte) & ~x & kHighBits) != 0;
+  return (x - kEveryByte) & ~x;
 }
 
 // Eight bytes at a time: most of a hall answer is Chinese text and digits with nothing to
-// escape, and a byte-by-byte look-up would be the slowest step of building it.
+// escape, and a byte-by-byte look-up would be the slowest step of building it. '<' and '>'
+// differ only in bit 1, so one comparison finds both.
 bool HasSpecial(std::uint64_t word) {
-  return HasByte(word, '&') || HasByte(word, '<') || HasByte(word, '>') || HasByte(word, '\r');
+  static_assert(('<' | 2) == '>');
+  const std::uint64_t marks =
+      MarkByte(word, '&') | MarkByte(word | (kEveryByte * 2), '>') | MarkByte(word, '\r');
+  return (marks & kHighBits) != 0;
 }
 
 // The escaped form of a byte for which NeedsEscape holds.
@@ -96,31 +100,35 @@ XmlWriter::XmlWriter(std::string_view root) : XmlWriter(root, kInitialCapacity) 
 XmlWriter::XmlWriter(std::string_view root, std::size_t capacity) : root_(root) {
   document_.resize(std::max(capacity, kDeclaration.size() + root_.size() + 2));
   Put(kDeclaration);
-  PutTag("<", root_);
+  PutOpening(root_);
 }
 
 void XmlWriter::BeginRecord(std::string_view name) {
   openRecord_ = name;
   Reserve(name.size() + 2);
-  PutTag("<", name);
+  PutOpening(name);
 }
 
 void XmlWriter::EndRecord() {
   Reserve(openRecord_.size() + 3);
-  PutTag("</", openRecord_);
+  PutClosing(openRecord_);
 }
 
 void XmlWriter::Field(std::string_view name, std::string_view text) {
-  Reserve(2 * name.size() + kTagsAround);
-  PutTag("<", name);
-  AppendEscaped(text);
-  Reserve(name.size() + 3);
-  PutTag("</", name);
+  Reserve(2 * name.size() + kTagsAround + text.size() * kLongestEscape);
+  PutOpening(name);
+  PutEscaped(text);
+  PutClosing(name);
+}
+
+void XmlWriter::Raw(std::string_view fields) {
+  Reserve(fields.size());
+  Put(fields);
 }
 
 std::string XmlWriter::Finish() {
   Reserve(root_.size() + 3);
-  PutTag("</", root_);
+  PutClosing(root_);
   document_.resize(used_);
   // Room made for escapes that never came would otherwise stay with a kept answer.
   if (document_.capacity() - used_ > used_ / 4) document_.shrink_to_fit();
@@ -129,7 +137,10 @@ std::string XmlWriter::Finish() {
 }
 
 void XmlWriter::Reserve(std::size_t bytes) {
-  if (document_.size() - used_ >= bytes) return;
+  if (document_.size() - used_ < bytes) Grow(bytes);
+}
+
+void XmlWriter::Grow(std::size_t bytes) {
   document_.resize(std::max(document_.size() * 2, used_ + bytes));
 }
 
@@ -138,15 +149,34 @@ void XmlWriter::Put(std::string_view text) {
   used_ += text.size();
 }
 
-void XmlWriter::PutTag(std::string_view opening, std::string_view name) {
-  Put(opening);
-  Put(name);
-  document_[used_++] = '>';
+void XmlWriter::PutOpening(std::string_view name) {
+  char* out = document_.data() + used_;
+  out[0] = '<';
+  std::memcpy(out + 1, name.data(), name.size());
+  out[name.size() + 1] = '>';
+  used_ += name.size() + 2;
+}
+
+void XmlWriter::PutClosing(std::string_view name) {
+  char* out = document_.data() + used_;
+  out[0] = '<';
+  out[1] = '/';
+  std::memcpy(out + 2, name.data(), name.size());
+  out[name.size() + 2] = '>';
+  used_ += name.size() + 3;
+}
+
+std::string XmlWriter::FieldText(std::string_view name, std::string_view text) {
+  XmlWriter piece;
+  piece.Field(name, text);
+  piece.document_.resize(piece.used_);
+  return std::move(piece.document_);
 }
 
 std::string XmlWriter::RootText(std::string_view root, std::string_view text) {
   XmlWriter writer(root);
-  writer.AppendEscaped(text);
+  writer.Reserve(text.size() * kLongestEscape);
+  writer.PutEscaped(text);
   return writer.Finish();
 }
 
@@ -160,8 +190,7 @@ bool XmlWriter::CanHold(std::string_view text) {
   return true;
 }
 
-void XmlWriter::AppendEscaped(std::string_view text) {
-  Reserve(text.size() * kLongestEscape);
+void XmlWriter::PutEscaped(std::string_view text) {
   char* out = document_.data() + used_;
   const char* in = text.data();
   const char* const end = in + text.size();

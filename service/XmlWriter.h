@@ -19,9 +19,13 @@ class XmlWriter {
   void BeginRecord(std::string_view name);
   void EndRecord();
   void Field(std::string_view name, std::string_view text);
+  // Fields made by FieldText, written as they are.
+  void Raw(std::string_view fields);
   // Closes the root and hands over the document.
   std::string Finish();
 
+  // One field on its own, for fields that many records of a list repeat word for word.
+  static std::string FieldText(std::string_view name, std::string_view text);
   // A document whose root holds only this text.
   static std::string RootText(std::string_view root, std::string_view text);
 
@@ -29,12 +33,17 @@ class XmlWriter {
   static bool CanHold(std::string_view text);
 
  private:
-  // Makes room for `bytes` more after the cursor.
+  // Neither declaration nor root: a piece of a document.
+  XmlWriter() = default;
+
+  // Makes room for `bytes` more after the cursor; the Put functions write into that room.
   void Reserve(std::size_t bytes);
+  void Grow(std::size_t bytes);
   void Put(std::string_view text);
-  void PutTag(std::string_view opening, std::string_view name);
-  // Reserves room for the text at its longest escaped.
-  void AppendEscaped(std::string_view text);
+  void PutOpening(std::string_view name);
+  void PutClosing(std::string_view name);
+  // Needs room for the text at its longest escaped.
+  void PutEscaped(std::string_view text);
 
   std::string root_;
   std::string openRecord_;
