@@ -1,5 +1,6 @@
 #include "service/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvana::service {
@@ -50,13 +51,32 @@ std::string_view Clock::FormatLocalSlowly(std::time_t when, LocalText& text) {
 }
 
 std::string_view Clock::FormatCivil(std::time_t local, LocalText& text) {
-  // Days since 1970-01-01 to year, month and day (the proleptic Gregorian calendar).
   std::int64_t days = local / 86400;
   std::int64_t seconds = local % 86400;
   if (seconds < 0) {
     seconds += 86400;
     --days;
   }
+  // The times of one list fall on few days: the date of the last one is kept.
+  thread_local std::int64_t cachedDays = INT64_MIN;
+  thread_local LocalText cachedDate{};
+  if (days != cachedDays) {
+    FormatDate(days, cachedDate);
+    cachedDays = days;
+  }
+  constexpr std::size_t kDateSize = 10;
+  std::copy_n(cachedDate.begin(), kDateSize, text.begin());
+  text[kDateSize] = ' ';
+  PutDigits(text.data() + 11, 2, seconds / 3600);
+  text[13] = ':';
+  PutDigits(text.data() + 14, 2, seconds / 60 % 60);
+  text[16] = ':';
+  PutDigits(text.data() + 17, 2, seconds % 60);
+  return std::string_view(text.data(), 19);
+}
+
+void Clock::FormatDate(std::int64_t days, LocalText& text) {
+  // Days since 1970-01-01 to year, month and day (the proleptic Gregorian calendar).
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
@@ -67,20 +87,17 @@ std::string_view Clock::FormatCivil(std::time_t local, LocalText& text) {
   const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  constexpr std::string_view kPattern = "0000-00-00 00:00:00";
-  kPattern.copy(text.data(), kPattern.size());
-  const auto put = [&text](std::size_t at, std::size_t digits, std::int64_t value) {
-    for (std::size_t i = digits; i > 0; --i, value /= 10) {
-      text[at + i - 1] = static_cast<char>('0' + value % 10);
-    }
-  };
-  put(0, 4, year);
-  put(5, 2, month);
-  put(8, 2, day);
-  put(11, 2, seconds / 3600);
-  put(14, 2, seconds / 60 % 60);
-  put(17, 2, seconds % 60);
-  return std::string_view(text.data(), kPattern.size());
+  PutDigits(text.data(), 4, year);
+  text[4] = '-';
+  PutDigits(text.data() + 5, 2, month);
+  text[7] = '-';
+  PutDigits(text.data() + 8, 2, day);
+}
+
+void Clock::PutDigits(char* at, std::size_t digits, std::int64_t value) {
+  for (std::size_t i = digits; i > 0; --i, value /= 10) {
+    at[i - 1] = static_cast<char>('0' + value % 10);
+  }
 }
 
 bool Clock::ParseLocal(const std::string& text, std::time_t& when) {

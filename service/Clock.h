@@ -42,6 +42,10 @@ class Clock {
   static std::string_view FormatLocalSlowly(std::time_t when, LocalText& text);
   // "YYYY-MM-DD HH:MM:SS" of seconds counted from 1970-01-01 00:00:00 of the local calendar.
   static std::string_view FormatCivil(std::time_t local, LocalText& text);
+  // "YYYY-MM-DD" of days counted from 1970-01-01.
+  static void FormatDate(std::int64_t days, LocalText& text);
+  // The value's last `digits` decimal digits, with leading zeros.
+  static void PutDigits(char* at, std::size_t digits, std::int64_t value);
 
   std::atomic<std::int64_t> offsetSeconds_{0};
   std::atomic<std::int64_t> frozenAt_{kRunning};
