@@ -14,6 +14,7 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-
 constexpr std::size_t kLongestEscape = 5;
 // "<" name ">" and "</" name ">".
 constexpr std::size_t kTagsAround = 5;
+constexpr std::size_t kGrowStep = 16u << 10;
 
 // Length of the UTF-8 sequence that starts at text[at] and its code point; 0 when invalid.
 std::size_t DecodeOne(std::string_view text, std::size_t at, std::uint32_t& codePoint) {
@@ -98,7 +99,8 @@ bool IsXmlChar(std::uint32_t c) {
 XmlWriter::XmlWriter(std::string_view root) : XmlWriter(root, kInitialCapacity) {}
 
 XmlWriter::XmlWriter(std::string_view root, std::size_t capacity) : root_(root) {
-  document_.resize(std::max(capacity, kDeclaration.size() + root_.size() + 2));
+  document_.reserve(capacity);
+  Reserve(kDeclaration.size() + root_.size() + 2);
   Put(kDeclaration);
   PutOpening(root_);
 }
@@ -141,7 +143,11 @@ void XmlWriter::Reserve(std::size_t bytes) {
 }
 
 void XmlWriter::Grow(std::size_t bytes) {
-  document_.resize(std::max(document_.size() * 2, used_ + bytes));
+  // The room is made a step at a time within the capacity asked for: making all of it at once
+  // would write the whole estimate, however little of it the answer then takes. Beyond the
+  // capacity the string grows geometrically.
+  const std::size_t reserved = document_.capacity() - used_;
+  document_.resize(used_ + std::max(bytes, std::min(kGrowStep, reserved)));
 }
 
 void XmlWriter::Put(std::string_view text) {
