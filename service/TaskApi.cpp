@@ -31,9 +31,9 @@ std::string OwnerFields(const Task& task) {
 
 template <typename Task>
 void WriteTaskFields(XmlWriter& xml, const Task& task, std::string_view ownerFields) {
-  xml.Field("Id", std::to_string(task.id));
+  xml.NumberField("Id", std::to_string(task.id));
   Clock::LocalText time;
-  xml.Field("View_CreateTime", Clock::FormatLocal(task.createdAt, time));
+  xml.NumberField("View_CreateTime", Clock::FormatLocal(task.createdAt, time));
   xml.Field("Note", task.note);
   xml.Field("Price", task.price);
   xml.Raw(ownerFields);

@@ -123,6 +123,13 @@ void XmlWriter::Field(std::string_view name, std::string_view text) {
   PutClosing(name);
 }
 
+void XmlWriter::NumberField(std::string_view name, std::string_view text) {
+  Reserve(2 * name.size() + kTagsAround + text.size());
+  PutOpening(name);
+  Put(text);
+  PutClosing(name);
+}
+
 void XmlWriter::Raw(std::string_view fields) {
   Reserve(fields.size());
   Put(fields);

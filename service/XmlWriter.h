@@ -19,6 +19,9 @@ class XmlWriter {
   void BeginRecord(std::string_view name);
   void EndRecord();
   void Field(std::string_view name, std::string_view text);
+  // A field whose text the service formats itself from a number or a time: nothing in it needs
+  // escaping, and it is written without looking.
+  void NumberField(std::string_view name, std::string_view text);
   // Fields made by FieldText, written as they are.
   void Raw(std::string_view fields);
   // Closes the root and hands over the document.
