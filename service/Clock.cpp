@@ -1,5 +1,6 @@
 #include "service/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace korvana::service {
@@ -18,41 +19,64 @@ void Clock::SetNow(std::time_t when) {
 void Clock::Freeze(std::time_t when) { frozenAt_.store(static_cast<std::int64_t>(when)); }
 
 std::string Clock::FormatLocal(std::time_t when) {
+  LocalText text;
+  return std::string(FormatLocal(when, text));
+}
+
+std::string_view Clock::FormatLocal(std::time_t when, LocalText& text) {
   // Every record of every list answer carries a time: the offset from UTC is looked up once per
   // quarter of an hour (when no change of offset falls inside it) and the rest is arithmetic.
   thread_local std::time_t cachedQuarter = 1;
   thread_local long cachedOffset = 0;
   // Four-digit years only; anything else is no real time and takes the long way.
-  if (when < kYearOne || when > kYear9999) return FormatLocalSlowly(when);
+  if (when < kYearOne || when > kYear9999) return FormatLocalSlowly(when, text);
   const std::time_t quarter = when - (((when % kQuarterHour) + kQuarterHour) % kQuarterHour);
   if (quarter != cachedQuarter) {
     std::tm start{};
     std::tm end{};
     const std::time_t last = quarter + kQuarterHour - 1;
     if (localtime_r(&quarter, &start) == nullptr || localtime_r(&last, &end) == nullptr) return {};
-    if (start.tm_gmtoff != end.tm_gmtoff) return FormatLocalSlowly(when);
+    if (start.tm_gmtoff != end.tm_gmtoff) return FormatLocalSlowly(when, text);
     cachedQuarter = quarter;
     cachedOffset = start.tm_gmtoff;
   }
-  return FormatCivil(when + cachedOffset);
+  return FormatCivil(when + cachedOffset, text);
 }
 
-std::string Clock::FormatLocalSlowly(std::time_t when) {
+std::string_view Clock::FormatLocalSlowly(std::time_t when, LocalText& text) {
   std::tm local{};
   if (localtime_r(&when, &local) == nullptr) return {};
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return std::string(text, length);
+  const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S", &local);
+  return std::string_view(text.data(), length);
 }
 
-std::string Clock::FormatCivil(std::time_t local) {
-  // Days since 1970-01-01 to year, month and day (the proleptic Gregorian calendar).
+std::string_view Clock::FormatCivil(std::time_t local, LocalText& text) {
   std::int64_t days = local / 86400;
   std::int64_t seconds = local % 86400;
   if (seconds < 0) {
     seconds += 86400;
     --days;
   }
+  // The times of one list fall on few days: the date of the last one is kept.
+  thread_local std::int64_t cachedDays = INT64_MIN;
+  thread_local LocalText cachedDate{};
+  if (days != cachedDays) {
+    FormatDate(days, cachedDate);
+    cachedDays = days;
+  }
+  constexpr std::size_t kDateSize = 10;
+  std::copy_n(cachedDate.begin(), kDateSize, text.begin());
+  text[kDateSize] = ' ';
+  PutDigits(text.data() + 11, 2, seconds / 3600);
+  text[13] = ':';
+  PutDigits(text.data() + 14, 2, seconds / 60 % 60);
+  text[16] = ':';
+  PutDigits(text.data() + 17, 2, seconds % 60);
+  return std::string_view(text.data(), 19);
+}
+
+void Clock::FormatDate(std::int64_t days, LocalText& text) {
+  // Days since 1970-01-01 to year, month and day (the proleptic Gregorian calendar).
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
@@ -63,19 +87,17 @@ std::string Clock::FormatCivil(std::time_t local) {
   const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  std::string text = "0000-00-00 00:00:00";
-  const auto put = [&text](std::size_t at, std::size_t digits, std::int64_t value) {
-    for (std::size_t i = digits; i > 0; --i, value /= 10) {
-      text[at + i - 1] = static_cast<char>('0' + value % 10);
-    }
-  };
-  put(0, 4, year);
-  put(5, 2, month);
-  put(8, 2, day);
-  put(11, 2, seconds / 3600);
-  put(14, 2, seconds / 60 % 60);
-  put(17, 2, seconds % 60);
-  return text;
+  PutDigits(text.data(), 4, year);
+  text[4] = '-';
+  PutDigits(text.data() + 5, 2, month);
+  text[7] = '-';
+  PutDigits(text.data() + 8, 2, day);
+}
+
+void Clock::PutDigits(char* at, std::size_t digits, std::int64_t value) {
+  for (std::size_t i = digits; i > 0; --i, value /= 10) {
+    at[i - 1] = static_cast<char>('0' + value % 10);
+  }
 }
 
 bool Clock::ParseLocal(const std::string& text, std::time_t& when) {

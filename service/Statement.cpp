@@ -53,10 +53,13 @@ std::int64_t Statement::Integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }
 
-std::string Statement::Text(int column) const {
+std::string Statement::Text(int column) const { return std::string(TextView(column)); }
+
+std::string_view Statement::TextView(int column) const {
+  // The text first, then its length: asking for the text may convert the value.
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   const int length = sqlite3_column_bytes(statement_, column);
-  return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+  return text ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
 }
 
 }  // namespace korvana::service

@@ -31,6 +31,8 @@ class Statement {
 
   std::int64_t Integer(int column) const;
   std::string Text(int column) const;
+  // The text without a copy: valid until the next Step or Reset.
+  std::string_view TextView(int column) const;
 
  private:
   Database& database_;

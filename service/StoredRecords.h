@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace korvana::service {
 
@@ -25,6 +26,19 @@ struct StoredTask {
   std::int64_t ownerId = 0;
   std::string ownerUsername;
   std::string ownerQq;
+  bool ownerChatEnabled = true;
+};
+
+// A task of the hall while it is being read: the texts are the database's own bytes, valid only
+// during the visit of that task.
+struct ListedTask {
+  std::int64_t id = 0;
+  std::time_t createdAt = 0;
+  std::string_view note;
+  std::string_view price;
+  std::int64_t ownerId = 0;
+  std::string_view ownerUsername;
+  std::string_view ownerQq;
   bool ownerChatEnabled = true;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "service/ApiError.h"
 #include "service/Clock.h"
@@ -15,15 +16,27 @@ namespace {
 
 constexpr int kNotFound = 404;
 
-void WriteTaskFields(XmlWriter& xml, const StoredTask& task) {
-  xml.Field("Id", std::to_string(task.id));
-  xml.Field("View_CreateTime", Clock::FormatLocal(task.createdAt));
+// Templates for a task read whole (StoredTask) and for one of the hall read straight from its
+// row (ListedTask).
+
+// The publisher's fields, the same in each of the publisher's tasks.
+template <typename Task>
+std::string OwnerFields(const Task& task) {
+  // "0" tells the client that the publisher does not take chat.
+  const std::string userId = task.ownerChatEnabled ? std::to_string(task.ownerId) : "0";
+  return XmlWriter::FieldText("View_OwnerUsername", task.ownerUsername) +
+         XmlWriter::FieldText("View_UserId", userId) +
+         XmlWriter::FieldText("OwnerQQ", task.ownerQq);
+}
+
+template <typename Task>
+void WriteTaskFields(XmlWriter& xml, const Task& task, std::string_view ownerFields) {
+  xml.NumberField("Id", std::to_string(task.id));
+  Clock::LocalText time;
+  xml.NumberField("View_CreateTime", Clock::FormatLocal(task.createdAt, time));
   xml.Field("Note", task.note);
   xml.Field("Price", task.price);
-  xml.Field("View_OwnerUsername", task.ownerUsername);
-  // "0" tells the client that the publisher does not take chat.
-  xml.Field("View_UserId", task.ownerChatEnabled ? std::to_string(task.ownerId) : "0");
-  xml.Field("OwnerQQ", task.ownerQq);
+  xml.Raw(ownerFields);
 }
 
 HttpAnswer SharedXml(std::shared_ptr<const std::string> document) {
@@ -45,11 +58,15 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   // is then written without growing its buffer step by step.
   thread_local std::size_t lastSize = 0;
   XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
-  for (const StoredTask& task : TaskStore(call.Db()).List(price, call.Settings().hallTasks)) {
+  // A hall has many tasks from few publishers: each publisher's fields are escaped once.
+  std::unordered_map<std::int64_t, std::string> owners;
+  TaskStore(call.Db()).VisitList(price, call.Settings().hallTasks, [&](const ListedTask& task) {
+    auto known = owners.find(task.ownerId);
+    if (known == owners.end()) known = owners.emplace(task.ownerId, OwnerFields(task)).first;
     xml.BeginRecord("Task");
-    WriteTaskFields(xml, task);
+    WriteTaskFields(xml, task, known->second);
     xml.EndRecord();
-  }
+  });
   auto answer = std::make_shared<const std::string>(xml.Finish());
   lastSize = answer->size();
   call.Hall().Store(price, generation, answer);
@@ -60,7 +77,7 @@ HttpAnswer TaskApi::Get(ApiCall& call) {
   const auto task = TaskStore(call.Db()).Find(ApiCall::RequireId(call.Query(), "id"));
   if (!task) throw ApiError(kNotFound);
   XmlWriter xml("Task");
-  WriteTaskFields(xml, *task);
+  WriteTaskFields(xml, *task, OwnerFields(*task));
   return ApiCall::Xml(xml.Finish());
 }
 

@@ -1,7 +1,6 @@
 #include "service/TaskStore.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "service/Statement.h"
 #include "service/Transaction.h"
@@ -62,9 +61,8 @@ std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, st
   return id;
 }
 
-std::vector<StoredTask> TaskStore::List(std::string_view price, int newest) {
-  // The owners are looked up once each rather than joined to every row: a hall has many
-  // tasks from few publishers.
+void TaskStore::VisitList(std::string_view price, int newest,
+                          const std::function<void(const ListedTask&)>& visit) {
   const char* everyTask =
       "SELECT id, created_at, note, price, owner_id FROM tasks "
       "ORDER BY created_at DESC, id DESC LIMIT ?2";
@@ -72,39 +70,40 @@ std::vector<StoredTask> TaskStore::List(std::string_view price, int newest) {
       "SELECT t.id, t.created_at, t.note, t.price, t.owner_id "
       "FROM task_prices p JOIN tasks t ON t.id = p.task_id "
       "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
-  std::vector<StoredTask> tasks;
-  {
-    Statement select(database_, price.empty() ? everyTask : byPrice);
-    if (!price.empty()) select.Bind(1, price);
-    select.Bind(2, std::int64_t{newest});
-    while (select.Step()) {
-      StoredTask task;
-      task.id = select.Integer(0);
-      task.createdAt = static_cast<std::time_t>(select.Integer(1));
-      task.note = select.Text(2);
-      task.price = select.Text(3);
-      task.ownerId = select.Integer(4);
-      tasks.push_back(std::move(task));
-    }
+  Statement select(database_, price.empty() ? everyTask : byPrice);
+  if (!price.empty()) select.Bind(1, price);
+  select.Bind(2, std::int64_t{newest});
+  // The owners are looked up once each rather than joined to every row: a hall has many tasks
+  // from few publishers. They are looked up while the list's statement is still running, so
+  // both read the same state of the database in one read transaction.
+  std::unordered_map<std::int64_t, StoredMember> owners;
+  while (select.Step()) {
+    ListedTask task;
+    task.id = select.Integer(0);
+    task.createdAt = static_cast<std::time_t>(select.Integer(1));
+    task.note = select.TextView(2);
+    task.price = select.TextView(3);
+    task.ownerId = select.Integer(4);
+    const StoredMember& owner = OwnerOf(task.ownerId, owners);
+    task.ownerUsername = owner.username;
+    task.ownerQq = owner.qq;
+    task.ownerChatEnabled = owner.chatEnabled;
+    visit(task);
   }
-  std::unordered_map<std::int64_t, StoredTask> owners;
+}
+
+const StoredMember& TaskStore::OwnerOf(std::int64_t ownerId,
+                                       std::unordered_map<std::int64_t, StoredMember>& known) {
+  auto [found, added] = known.try_emplace(ownerId);
+  if (!added) return found->second;
   Statement owner(database_, "SELECT username, qq, chat_enabled FROM members WHERE id = ?1");
-  for (StoredTask& task : tasks) {
-    auto [known, added] = owners.try_emplace(task.ownerId);
-    if (added) {
-      owner.Bind(1, task.ownerId);
-      if (owner.Step()) {
-        known->second.ownerUsername = owner.Text(0);
-        known->second.ownerQq = owner.Text(1);
-        known->second.ownerChatEnabled = owner.Integer(2) != 0;
-      }
-      owner.Reset();
-    }
-    task.ownerUsername = known->second.ownerUsername;
-    task.ownerQq = known->second.ownerQq;
-    task.ownerChatEnabled = known->second.ownerChatEnabled;
+  owner.Bind(1, ownerId);
+  if (owner.Step()) {
+    found->second.username = owner.Text(0);
+    found->second.qq = owner.Text(1);
+    found->second.chatEnabled = owner.Integer(2) != 0;
   }
-  return tasks;
+  return found->second;
 }
 
 std::optional<StoredTask> TaskStore::Find(std::int64_t id) {

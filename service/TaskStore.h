@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "service/Database.h"
@@ -21,9 +23,10 @@ class TaskStore {
 
   std::int64_t Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
                        std::time_t now);
-  // The newest tasks, newest first; with a price, only the tasks whose price list holds exactly
-  // that price.
-  std::vector<StoredTask> List(std::string_view price, int newest);
+  // Shows `visit` the newest tasks, newest first; with a price, only the tasks whose price list
+  // holds exactly that price. The hall is read straight from the rows, without a copy of them.
+  void VisitList(std::string_view price, int newest,
+                 const std::function<void(const ListedTask&)>& visit);
   std::optional<StoredTask> Find(std::int64_t id);
 
   // The single prices of a price list: split at ASCII and full-width commas, spaces around each
@@ -31,6 +34,10 @@ class TaskStore {
   static std::vector<std::string> SplitPrices(std::string_view price);
 
  private:
+  // The publisher's fields, looked up on first sight and kept in `known`.
+  const StoredMember& OwnerOf(std::int64_t ownerId,
+                              std::unordered_map<std::int64_t, StoredMember>& known);
+
   Database& database_;
 };
 

@@ -1,13 +1,20 @@
 #include "service/XmlWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace korvana::service {
 namespace {
 
-constexpr std::size_t kInitialCapacity = 16u << 10;
+constexpr std::size_t kInitialCapacity = 1024;
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// The longest escape ("&#13;" for one byte).
+constexpr std::size_t kLongestEscape = 5;
+// "<" name ">" and "</" name ">".
+constexpr std::size_t kTagsAround = 5;
+constexpr std::size_t kGrowStep = 16u << 10;
 
 // Length of the UTF-8 sequence that starts at text[at] and its code point; 0 when invalid.
 std::size_t DecodeOne(std::string_view text, std::size_t at, std::uint32_t& codePoint) {
@@ -46,6 +53,41 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
 
 bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The high bit of a byte is set where that byte of `word` is `c`, and perhaps above such a byte
+// (a borrow), never in a word without it.
+std::uint64_t MarkByte(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kEveryByte * c);
+  return (x - kEveryByte) & ~x;
+}
+
+// Eight bytes at a time: most of a hall answer is Chinese text and digits with nothing to
+// escape, and a byte-by-byte look-up would be the slowest step of building it. '<' and '>'
+// differ only in bit 1, so one comparison finds both.
+bool HasSpecial(std::uint64_t word) {
+  static_assert(('<' | 2) == '>');
+  const std::uint64_t marks =
+      MarkByte(word, '&') | MarkByte(word | (kEveryByte * 2), '>') | MarkByte(word, '\r');
+  return (marks & kHighBits) != 0;
+}
+
+// The escaped form of a byte for which NeedsEscape holds.
+std::string_view EscapeOf(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    // A parser turns a bare carriage return into a line feed; the reference keeps it.
+    default:
+      return "&#13;";
+  }
+}
+
 bool IsXmlChar(std::uint32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
   return c != 0xFFFE && c != 0xFFFF;
@@ -53,36 +95,101 @@ bool IsXmlChar(std::uint32_t c) {
 
 }  // namespace
 
-// The hall's list of a hundred tasks is some 40 KiB; growing to that in small steps costs more
-// than the allocation itself.
+// Most answers are a few hundred bytes; the hall's lists say how large they will be.
 XmlWriter::XmlWriter(std::string_view root) : XmlWriter(root, kInitialCapacity) {}
 
 XmlWriter::XmlWriter(std::string_view root, std::size_t capacity) : root_(root) {
   document_.reserve(capacity);
-  document_.append(kDeclaration).append("<").append(root_).append(">");
+  Reserve(kDeclaration.size() + root_.size() + 2);
+  Put(kDeclaration);
+  PutOpening(root_);
 }
 
 void XmlWriter::BeginRecord(std::string_view name) {
   openRecord_ = name;
-  document_.append("<").append(name).append(">");
+  Reserve(name.size() + 2);
+  PutOpening(name);
 }
 
-void XmlWriter::EndRecord() { document_.append("</").append(openRecord_).append(">"); }
+void XmlWriter::EndRecord() {
+  Reserve(openRecord_.size() + 3);
+  PutClosing(openRecord_);
+}
 
 void XmlWriter::Field(std::string_view name, std::string_view text) {
-  document_.append("<").append(name).append(">");
-  AppendEscaped(text);
-  document_.append("</").append(name).append(">");
+  Reserve(2 * name.size() + kTagsAround + text.size() * kLongestEscape);
+  PutOpening(name);
+  PutEscaped(text);
+  PutClosing(name);
+}
+
+void XmlWriter::NumberField(std::string_view name, std::string_view text) {
+  Reserve(2 * name.size() + kTagsAround + text.size());
+  PutOpening(name);
+  Put(text);
+  PutClosing(name);
+}
+
+void XmlWriter::Raw(std::string_view fields) {
+  Reserve(fields.size());
+  Put(fields);
 }
 
 std::string XmlWriter::Finish() {
-  document_.append("</").append(root_).append(">");
+  Reserve(root_.size() + 3);
+  PutClosing(root_);
+  document_.resize(used_);
+  // Room made for escapes that never came would otherwise stay with a kept answer.
+  if (document_.capacity() - used_ > used_ / 4) document_.shrink_to_fit();
+  used_ = 0;
   return std::move(document_);
+}
+
+void XmlWriter::Reserve(std::size_t bytes) {
+  if (document_.size() - used_ < bytes) Grow(bytes);
+}
+
+void XmlWriter::Grow(std::size_t bytes) {
+  // The room is made a step at a time within the capacity asked for: making all of it at once
+  // would write the whole estimate, however little of it the answer then takes. Beyond the
+  // capacity the string grows geometrically.
+  const std::size_t reserved = document_.capacity() - used_;
+  document_.resize(used_ + std::max(bytes, std::min(kGrowStep, reserved)));
+}
+
+void XmlWriter::Put(std::string_view text) {
+  std::memcpy(document_.data() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void XmlWriter::PutOpening(std::string_view name) {
+  char* out = document_.data() + used_;
+  out[0] = '<';
+  std::memcpy(out + 1, name.data(), name.size());
+  out[name.size() + 1] = '>';
+  used_ += name.size() + 2;
+}
+
+void XmlWriter::PutClosing(std::string_view name) {
+  char* out = document_.data() + used_;
+  out[0] = '<';
+  out[1] = '/';
+  std::memcpy(out + 2, name.data(), name.size());
+  out[name.size() + 2] = '>';
+  used_ += name.size() + 3;
+}
+
+std::string XmlWriter::FieldText(std::string_view name, std::string_view text) {
+  XmlWriter piece;
+  piece.Field(name, text);
+  piece.document_.resize(piece.used_);
+  return std::move(piece.document_);
 }
 
 std::string XmlWriter::RootText(std::string_view root, std::string_view text) {
   XmlWriter writer(root);
-  writer.AppendEscaped(text);
+  writer.Reserve(text.size() * kLongestEscape);
+  writer.PutEscaped(text);
   return writer.Finish();
 }
 
@@ -96,30 +203,33 @@ bool XmlWriter::CanHold(std::string_view text) {
   return true;
 }
 
-void XmlWriter::AppendEscaped(std::string_view text) {
-  // Most texts have nothing to escape: copy the runs between special characters whole.
-  while (!text.empty()) {
-    std::size_t special = 0;
-    while (special < text.size() && !NeedsEscape(text[special])) ++special;
-    document_.append(text.substr(0, special));
-    if (special == text.size()) return;
-    switch (text[special]) {
-      case '&':
-        document_.append("&amp;");
-        break;
-      case '<':
-        document_.append("&lt;");
-        break;
-      case '>':
-        document_.append("&gt;");
-        break;
-      // A parser turns a bare carriage return into a line feed; the reference keeps it.
-      default:
-        document_.append("&#13;");
-        break;
+void XmlWriter::PutEscaped(std::string_view text) {
+  char* out = document_.data() + used_;
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in != end) {
+    if (end - in >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, in, 8);
+      if (!HasSpecial(word)) {
+        std::memcpy(out, &word, 8);
+        in += 8;
+        out += 8;
+        continue;
+      }
     }
-    text.remove_prefix(special + 1);
+    // A word with something to escape, or the last few bytes: one at a time.
+    for (const char* stop = std::min(in + 8, end); in != stop; ++in) {
+      if (!NeedsEscape(*in)) {
+        *out++ = *in;
+        continue;
+      }
+      const std::string_view escape = EscapeOf(*in);
+      std::memcpy(out, escape.data(), escape.size());
+      out += escape.size();
+    }
   }
+  used_ = static_cast<std::size_t>(out - document_.data());
 }
 
 }  // namespace korvana::service

@@ -1,7 +1,9 @@
 #pragma once
 
 // Builds the XML answers. List answers get no text at all between their records, because the
-// client takes every child node of the root, text nodes included, as a record.
+// client takes every child node of the root, text nodes included, as a record. The hall answer
+// built from the database passes every byte of every task through here, so the document is
+// written through a cursor into room made ahead, rather than appended to piece by piece.
 
 #include <string>
 #include <string_view>
@@ -17,9 +19,16 @@ class XmlWriter {
   void BeginRecord(std::string_view name);
   void EndRecord();
   void Field(std::string_view name, std::string_view text);
+  // A field whose text the service formats itself from a number or a time: nothing in it needs
+  // escaping, and it is written without looking.
+  void NumberField(std::string_view name, std::string_view text);
+  // Fields made by FieldText, written as they are.
+  void Raw(std::string_view fields);
   // Closes the root and hands over the document.
   std::string Finish();
 
+  // One field on its own, for fields that many records of a list repeat word for word.
+  static std::string FieldText(std::string_view name, std::string_view text);
   // A document whose root holds only this text.
   static std::string RootText(std::string_view root, std::string_view text);
 
@@ -27,11 +36,23 @@ class XmlWriter {
   static bool CanHold(std::string_view text);
 
  private:
-  void AppendEscaped(std::string_view text);
+  // Neither declaration nor root: a piece of a document.
+  XmlWriter() = default;
+
+  // Makes room for `bytes` more after the cursor; the Put functions write into that room.
+  void Reserve(std::size_t bytes);
+  void Grow(std::size_t bytes);
+  void Put(std::string_view text);
+  void PutOpening(std::string_view name);
+  void PutClosing(std::string_view name);
+  // Needs room for the text at its longest escaped.
+  void PutEscaped(std::string_view text);
 
   std::string root_;
-  std::string document_;
   std::string openRecord_;
+  // Bytes [0, used_) are the document; the rest is room already made.
+  std::string document_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace korvana::service

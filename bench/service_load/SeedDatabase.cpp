@@ -51,17 +51,19 @@ int Seed(const std::string& path, int taskCount) {
   TaskStore tasks(database);
   const std::time_t now = std::time(nullptr);
   const char* prices[] = {"99,188,208", "50", "120,150", "30,50,99", "188"};
+  std::int64_t firstTask = 0;  // published by publishers[0]
   for (int i = 0; i < taskCount; ++i) {
     const std::string note = "第" + std::to_string(i + 1) +
                              "号任务：店铺新品上架，需要拍摄主图和详情页图片，"
                              "白底图加场景图，样品寄出，要求三天内交图。";
-    tasks.Publish(publishers[i % 5], prices[i % 5], note, now - (taskCount - i) * 60);
+    const std::int64_t id =
+        tasks.Publish(publishers[i % 5], prices[i % 5], note, now - (taskCount - i) * 60);
+    if (i == 0) firstTask = id;
   }
   const std::string pollerToken = SessionTokens::Create();
   members.AddSession(SessionTokens::Digest(pollerToken), poller, now);
   const std::string publisherToken = SessionTokens::Create();
   members.AddSession(SessionTokens::Digest(publisherToken), publishers[0], now);
-  const std::int64_t firstTask = tasks.List("", 1000000).back().id;  // published by publishers[0]
   std::cout << pollerToken << " " << publisherToken << " " << poller << " " << firstTask
             << std::endl;
   return EXIT_SUCCESS;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
+#include "service/Database.h"
+#include "service/MemberStore.h"
 #include "service/TextLimits.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -139,6 +142,79 @@ TEST_F(TaskTest, TheHallListsTheNewestTasksOnly) {
   EXPECT_EQ(HallNotes(u""), (std::vector<std::u16string>{u"task 4", u"task 3", u"task 2"}));
   EXPECT_EQ(HallNotes(u"99"), (std::vector<std::u16string>{u"task 4", u"task 3", u"task 2"}));
   EXPECT_EQ(HallNotes(u"10"), (std::vector<std::u16string>{u"task 4", u"task 2", u"task 0"}));
+}
+
+// The client's answer reader takes every child of the root as a record and every text as it
+// stands: the exact bytes matter, not only what a reader makes of them.
+TEST_F(TaskTest, TheHallAnswerHasExactlyTheseBytes) {
+  StartService();
+  const TestMember chatty = NewMember(u"13800000001", u"pw", u"555666");
+  const TestMember quiet = NewMember(u"13800000002", u"pw", u"777888");
+  {
+    Database database(DatabasePath().string());
+    MemberStore(database).SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
+  }
+  Publish(chatty, u"99,188", u"白底图 & <场景图>\r\n三天内交图");
+  clock.Freeze(Noon() + 61);
+  Publish(quiet, u"20， 30", u"a\"b'c");
+  clock.Freeze(Noon() + 86400 * 20);
+  Publish(chatty, u"5", u"]]>");
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><Tasks>"
+      "<Task><Id>3</Id><View_CreateTime>2024-06-09 12:00:00</View_CreateTime>"
+      "<Note>]]&gt;</Note><Price>5</Price><View_OwnerUsername>13800000001</View_OwnerUsername>"
+      "<View_UserId>1</View_UserId><OwnerQQ>555666</OwnerQQ></Task>"
+      "<Task><Id>2</Id><View_CreateTime>2024-05-20 12:01:01</View_CreateTime>"
+      "<Note>a\"b'c</Note><Price>20， 30</Price>"
+      "<View_OwnerUsername>13800000002</View_OwnerUsername>"
+      "<View_UserId>0</View_UserId><OwnerQQ>777888</OwnerQQ></Task>"
+      "<Task><Id>1</Id><View_CreateTime>2024-05-20 12:00:00</View_CreateTime>"
+      "<Note>白底图 &amp; &lt;场景图&gt;&#13;\n三天内交图</Note><Price>99,188</Price>"
+      "<View_OwnerUsername>13800000001</View_OwnerUsername>"
+      "<View_UserId>1</View_UserId><OwnerQQ>555666</OwnerQQ></Task>"
+      "</Tasks>";
+  EXPECT_EQ(Answer(api::ListTasks(api, u"")), expected);
+}
+
+// Answers kept by the hall cache are the bytes the database gives, whatever the hall holds and
+// whichever filter is asked, the newest-tasks bound included.
+TEST_F(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
+  settings.hallTasks = 3;
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  const TestMember other = NewMember(u"13800000002", u"pw", u"10001");
+  const std::u16string filters[] = {u"", u"99", u"30", u"5", u"&"};
+  const auto answers = [&] {
+    std::vector<std::string> all;
+    for (const std::u16string& filter : filters) all.push_back(Answer(api::ListTasks(api, filter)));
+    return all;
+  };
+  const std::function<void()> states[] = {
+      [] {},
+      [&] {
+        Publish(owner, u"99,30", u"拍摄主图 & 详情页");
+        Publish(other, u"30", u"<b>");
+      },
+      [&] {
+        for (int i = 0; i < 4; ++i) {
+          clock.Freeze(Noon() + 60 * (i + 1));
+          Publish(i % 2 == 0 ? other : owner, u"99", Utf8ToWide("task " + std::to_string(i)));
+        }
+      },
+  };
+  for (std::size_t state = 0; state < std::size(states); ++state) {
+    states[state]();
+    const std::vector<std::string> built = answers();
+    EXPECT_EQ(answers(), built) << "from the cache, state " << state;
+    StopService();
+    settings.cacheHall = false;
+    StartService();
+    EXPECT_EQ(answers(), built) << "without the cache, state " << state;
+    EXPECT_EQ(answers(), built) << "without the cache, asked again, state " << state;
+    StopService();
+    settings.cacheHall = true;
+    StartService();
+  }
 }
 
 // Texts longer than the service keeps are refused whole, on publishing and on editing.

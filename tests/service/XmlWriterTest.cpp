@@ -1,0 +1,85 @@
+// The answers' XML: every byte that needs escaping is escaped wherever it falls, and nothing
+// else changes, however the text lines up with the words the writer scans.
+
+#include "service/XmlWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace korvana::service::test {
+namespace {
+
+// One byte at a time, the plain way.
+std::string Escaped(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '\r':
+        escaped += "&#13;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string Document(std::string_view text) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><R>" + Escaped(text) + "</R>";
+}
+
+TEST(XmlWriterTest, EachSpecialByteIsEscapedAtEveryOffset) {
+  // ASCII, Chinese, and bytes that are the specials with the high bit set.
+  const std::string fillers[] = {"a", "\xE5\x9B\xBE", "\xA6\xBC\xBE\x8D"};
+  for (const std::string& filler : fillers) {
+    for (const char special : {'&', '<', '>', '\r'}) {
+      for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text;
+          while (text.size() < length) text += filler;
+          text.resize(length);
+          text[at] = special;
+          ASSERT_EQ(XmlWriter::RootText("R", text), Document(text))
+              << "byte " << int(special) << " at " << at << " of " << length;
+        }
+      }
+    }
+  }
+}
+
+TEST(XmlWriterTest, EveryByteValueOutsideTheFourPassesUnchanged) {
+  std::string text;
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 1; c < 256; ++c) text += static_cast<char>(c);
+    text += "<<&&>>\r\r";  // specials side by side, across word boundaries in later rounds
+  }
+  EXPECT_EQ(XmlWriter::RootText("R", text), Document(text));
+  EXPECT_EQ(XmlWriter::RootText("R", ""), Document(""));
+}
+
+TEST(XmlWriterTest, RecordsGrowPastTheFirstRoom) {
+  XmlWriter xml("List", 0);
+  std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?><List>";
+  for (int i = 0; i < 200; ++i) {
+    const std::string text = std::string(static_cast<std::size_t>(i), '<') + "\xE5\x9B\xBE";
+    xml.BeginRecord("Item");
+    xml.Field("Text", text);
+    xml.EndRecord();
+    expected += "<Item><Text>" + Escaped(text) + "</Text></Item>";
+  }
+  EXPECT_EQ(xml.Finish(), expected + "</List>");
+}
+
+}  // namespace
+}  // namespace korvana::service::test
