@@ -88,6 +88,10 @@ std::optional<RememberedLogin> RememberedProfile::Read() const {
   if (!file) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return std::nullopt;
+  return FromFileBytes(bytes);
+}
+
+RememberedLogin RememberedProfile::FromFileBytes(std::string_view bytes) {
   std::u16string text = FromUtf16Le(bytes);
   if (!text.empty() && text.front() == kByteOrderMark) text.erase(0, 1);
   std::vector<std::u16string> lines = Lines(text);
