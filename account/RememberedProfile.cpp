@@ -101,17 +101,21 @@ RememberedLogin RememberedProfile::FromFileBytes(std::string_view bytes) {
   return login;
 }
 
-bool RememberedProfile::Write(const RememberedLogin& login) const {
+std::optional<std::string> RememberedProfile::ToFileBytes(const RememberedLogin& login) {
   std::optional<std::string> sealed = sys::ProtectData(ToUtf16Le(login.password));
-  if (!sealed) {
+  if (!sealed) return std::nullopt;
+  return ToUtf16Le(login.account + u"\r\n" + AsciiToWide(sys::EncodeBase64(*sealed)));
+}
+
+bool RememberedProfile::Write(const RememberedLogin& login) const {
+  std::optional<std::string> bytes = ToFileBytes(login);
+  if (!bytes) {
     // Never the password in plain text; nor an older password the member no longer typed.
     Forget();
     return false;
   }
-  std::u16string text = login.account + u"\r\n" + AsciiToWide(sys::EncodeBase64(*sealed));
   return sys::WriteFileAtomically(
-      path_, ToUtf16Le(text),
-      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      path_, *bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 bool RememberedProfile::Forget() const {

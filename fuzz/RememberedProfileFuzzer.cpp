@@ -1,13 +1,15 @@
 // The remembered profile: any file bytes read without harm, and any login the window can
-// remember comes back from the file as it was written.
+// remember comes back from the bytes written for it.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,22 +55,25 @@ RememberedLogin LoginFrom(FuzzedDataProvider& input) {
 
 void CheckRoundTrip(FuzzedDataProvider& input) {
   const RememberedLogin login = LoginFrom(input);
-  const RememberedProfile profile(ScratchFolder() / "Profile");
-  Check(profile.Write(login), "a profile can be written");
-  const auto read = profile.Read();
-  Check(read.has_value(), "a written profile can be read");
-  Check(read->account == login.account, "the account comes back as written");
-  Check(read->password == login.password, "the password comes back as written");
+  const std::optional<std::string> bytes = RememberedProfile::ToFileBytes(login);
+  Check(bytes.has_value(), "a password can be protected");
+  const RememberedLogin read = RememberedProfile::FromFileBytes(*bytes);
+  Check(read.account == login.account, "the account comes back as written");
+  Check(read.password == login.password, "the password comes back as written");
 }
 
 }  // namespace
 
-// The protection key and the profile live in a scratch folder, never the user's own.
+// The protection key lives in a scratch folder, never in the user's own.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/korvana-fuzz-profile-XXXXXX";
   if (mkdtemp(pattern) == nullptr) Fail("a scratch folder can be made");
   ScratchFolder() = pattern;
-  setenv("XDG_CONFIG_HOME", (ScratchFolder() / "config").c_str(), 1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder(), ignored);
+  });
+  setenv("XDG_CONFIG_HOME", ScratchFolder().c_str(), 1);
   return 0;
 }
 
