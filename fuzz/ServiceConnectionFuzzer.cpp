@@ -3,7 +3,8 @@
 // time limits, the API over an in-memory database with the demo marketplace). The client then
 // ends its side, as a client that has said all it has to say.
 //
-// "{token}" anywhere in the bytes stands for the session token of a logged-in demo member.
+// "{token}" and "{token2}" anywhere in the bytes stand for the session tokens of two logged-in
+// demo members (DemoLogins.h).
 //
 // Properties: the service ends every such exchange (it neither waits for bytes that cannot
 // come nor keeps the connection), its first answer is a well-formed status line, and no bytes
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/DemoLogins.h"
 #include "fuzz/FuzzCheck.h"
 #include "service/Clock.h"
 #include "service/DemoData.h"
@@ -35,17 +37,11 @@ namespace {
 using korvana::fuzz::Check;
 using korvana::fuzz::Fail;
 
-constexpr std::string_view kTokenMarker = "{token}";
-// Often enough that failed log-ins never lock the demo member out for good.
-constexpr int kInputsPerSession = 256;
-constexpr std::time_t kLockoutPassed = 16 * 60;
-
 struct Service {
   korvana::service::Clock clock;
   std::unique_ptr<korvana::service::ServiceHost> host;
   sockaddr_in address{};
-  std::string token;
-  int inputsSinceLogin = 0;
+  korvana::fuzz::DemoLogins logins;
 };
 
 Service& TheService() {
@@ -93,15 +89,6 @@ std::string Exchange(const std::string& bytes) {
   return answers;
 }
 
-std::string WithToken(std::string text) {
-  const std::string& token = TheService().token;
-  for (std::size_t at = text.find(kTokenMarker); at != std::string::npos;
-       at = text.find(kTokenMarker, at + token.size())) {
-    text.replace(at, kTokenMarker.size(), token);
-  }
-  return text;
-}
-
 // "HTTP/1.1 ddd ": the status of the first answer; 0 when nothing was answered.
 int FirstStatus(std::string_view answers) {
   if (answers.empty()) return 0;
@@ -116,19 +103,12 @@ int FirstStatus(std::string_view answers) {
   return status;
 }
 
-void RenewSession() {
-  Service& service = TheService();
-  if (!service.token.empty() && ++service.inputsSinceLogin < kInputsPerSession) return;
-  service.inputsSinceLogin = 0;
-  service.clock.Freeze(service.clock.Now() + kLockoutPassed);
-  const std::string answer = Exchange(std::string("GET /user?username=13800138001&password=") +
-                                      korvana::service::DemoData::kPassword +
+std::string LogIn(std::string_view account) {
+  const std::string answer = Exchange("GET /user?username=" + std::string(account) +
+                                      "&password=" + korvana::service::DemoData::kPassword +
                                       " HTTP/1.1\r\nHost: f\r\nConnection: close\r\n\r\n");
-  Check(FirstStatus(answer) == 200, "the demo member can log in");
-  const std::size_t start = answer.find("<View_Token>");
-  const std::size_t end = answer.find("</View_Token>");
-  Check(start != std::string::npos && end != std::string::npos, "a login has a token");
-  service.token = answer.substr(start + 12, end - start - 12);
+  Check(FirstStatus(answer) == 200, "a demo member can log in");
+  return answer;
 }
 
 }  // namespace
@@ -156,8 +136,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  RenewSession();
+  Service& service = TheService();
+  service.logins.RenewNowAndThen(service.clock, LogIn);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  Check(FirstStatus(Exchange(WithToken(bytes))) != 500, "no bytes make the service fail");
+  Check(FirstStatus(Exchange(service.logins.WithTokens(bytes))) != 500,
+        "no bytes make the service fail");
   return 0;
 }

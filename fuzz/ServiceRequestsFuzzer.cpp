@@ -3,8 +3,8 @@
 // requests one after the other as on a kept-alive connection, and each is answered by the API
 // over an in-memory database holding the demo marketplace.
 //
-// "{token}" anywhere in a request stands for the session token of a logged-in demo member, so
-// the requests that need a login are reached too.
+// "{token}" and "{token2}" anywhere in a request stand for the session tokens of two logged-in
+// demo members (DemoLogins.h), so the requests that need a login are reached too.
 //
 // Properties: no request makes the service fail (500: an exception escaped a handler or the
 // database failed), and every answer body is well-formed XML, whatever the stored texts.
@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/DemoLogins.h"
 #include "fuzz/FuzzCheck.h"
 #include "service/ApiService.h"
 #include "service/Clock.h"
@@ -40,17 +41,10 @@ using korvana::service::ApiService;
 using korvana::service::HttpAnswer;
 using korvana::service::HttpRequest;
 
-constexpr std::string_view kTokenMarker = "{token}";
-constexpr std::string_view kDemoAccount = "13800138001";
-// Often enough that failed log-ins of the fuzzer never lock the demo member out for good.
-constexpr int kInputsPerSession = 256;
-constexpr std::time_t kLockoutPassed = 16 * 60;
-
 struct Service {
   korvana::service::Clock clock;
   std::unique_ptr<ApiService> api;
-  std::string token;
-  int inputsSinceLogin = 0;
+  korvana::fuzz::DemoLogins logins;
 };
 
 Service& TheService() {
@@ -111,33 +105,12 @@ void CheckAnswer(const HttpAnswer& answer) {
   Check(IsWellFormedXml(body), "every answer is well-formed XML");
 }
 
-std::string WithToken(std::string text) {
-  const std::string& token = TheService().token;
-  for (std::size_t at = text.find(kTokenMarker); at != std::string::npos;
-       at = text.find(kTokenMarker, at + token.size())) {
-    text.replace(at, kTokenMarker.size(), token);
-  }
-  return text;
-}
-
-// A new session now and then, after the time a lock-out lasts, so the fuzzer's failed log-ins
-// (and its log-outs, if it finds them) never leave it without one.
-void RenewSession() {
-  Service& service = TheService();
-  if (!service.token.empty() && ++service.inputsSinceLogin < kInputsPerSession) return;
-  service.inputsSinceLogin = 0;
-  service.clock.Freeze(service.clock.Now() + kLockoutPassed);
+std::string LogIn(std::string_view account) {
   HttpRequest login;
-  login.target = "/user?username=" + std::string(kDemoAccount) +
+  login.target = "/user?username=" + std::string(account) +
                  "&password=" + korvana::service::DemoData::kPassword;
   login.peer = "127.0.0.2";
-  const HttpAnswer answer = Answer(login);
-  Check(answer.status == 200, "the demo member can log in");
-  const std::string_view body = answer.body;
-  const std::size_t start = body.find("<View_Token>");
-  const std::size_t end = body.find("</View_Token>");
-  Check(start != std::string_view::npos && end != std::string_view::npos, "a login has a token");
-  service.token = std::string(body.substr(start + 12, end - start - 12));
+  return Answer(login).body;
 }
 
 // One request from the front of the bytes, answered; the bytes it took are removed. False when
@@ -163,8 +136,8 @@ bool AnswerOne(std::string_view& bytes) {
   auto message = parser.release();
   HttpRequest request;
   request.method = MethodOf(message.method());
-  request.target = WithToken(std::string(message.target()));
-  request.body = WithToken(std::move(message.body()));
+  request.target = TheService().logins.WithTokens(std::string(message.target()));
+  request.body = TheService().logins.WithTokens(std::move(message.body()));
   request.peer = "127.0.0.1";
   CheckAnswer(Answer(std::move(request)));
   return message.keep_alive();
@@ -183,7 +156,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  RenewSession();
+  Service& service = TheService();
+  service.logins.RenewNowAndThen(service.clock, LogIn);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   while (!bytes.empty() && AnswerOne(bytes)) {
   }
