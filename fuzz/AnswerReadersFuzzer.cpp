@@ -1,14 +1,23 @@
 // Answer bytes from a server we do not control, through every reader at once. The readers see
 // the same bytes, so they must agree: on whether there is a root element, on how many records
 // a list holds, and on the fields that two readers both take from the root's children.
+//
+// The same bytes, cut into texts, also go the other way: written into an answer as our own
+// service writes one and read back by the client, every text the service can store comes back
+// unchanged.
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
 #include "net/AnswerReaders.h"
+#include "net/TextHelpers.h"
 #include "net/XmlDocument.h"
+#include "service/XmlWriter.h"
 
 namespace {
 
@@ -107,6 +116,39 @@ void CheckRootText(std::string_view xml, const Shape& shape) {
   if (text) CheckFields(*text);
 }
 
+// A task item list of one record with eight texts taken from the input, as the service writes
+// it; a text the service would never store (not UTF-8, or a character XML cannot carry) is left
+// out, as the service refuses it at the door.
+void CheckServiceAnswerReadBack(const std::uint8_t* data, std::size_t size) {
+  static constexpr const char* kNames[] = {"Id",
+                                           "Note",
+                                           "Status",
+                                           "Price",
+                                           "View_CreateTime",
+                                           "View_TaskOwnerUsername",
+                                           "View_TaskId",
+                                           "View_TaskOwnerId"};
+  FuzzedDataProvider input(data, size);
+  std::string texts[8];
+  korvana::service::XmlWriter writer("TaskItems");
+  writer.BeginRecord("TaskItem");
+  for (std::size_t i = 0; i < 8; ++i) {
+    texts[i] = input.ConsumeRandomLengthString();
+    if (!korvana::service::XmlWriter::CanHold(texts[i])) texts[i].clear();
+    writer.Field(kNames[i], texts[i]);
+  }
+  writer.EndRecord();
+  const auto items = korvana::ReadTaskItemList(writer.Finish());
+  Check(items.has_value() && items->size() == 1, "a service answer has its one record");
+  const auto& item = items->front();
+  const std::u16string* read[] = {&item.id,     &item.note,       &item.status,
+                                  &item.price,  &item.createTime, &item.taskOwnerUsername,
+                                  &item.taskId, &item.taskOwnerId};
+  for (std::size_t i = 0; i < 8; ++i) {
+    Check(*read[i] == korvana::Utf8ToWide(texts[i]), "a stored text reads back unchanged");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckMemberAndProfile(xml, shape);
   CheckLoginAndTask(xml, shape);
   CheckRootText(xml, shape);
+  CheckServiceAnswerReadBack(data, size);
   return 0;
 }
