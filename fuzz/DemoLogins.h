@@ -3,18 +3,16 @@
 // Session tokens of two demo members for the service's fuzz targets. A token is random, so the
 // fuzzer could never guess one: requests carry a marker instead ("{token}" for 13800138001,
 // "{token2}" for 13912345678, who can chat with each other) and the target puts the token in.
-// Both members log in afresh now and then, after the service's clock has passed any lock-out,
-// so the fuzzer's failed log-ins and other mischief never leave them without a session.
+// The targets start the service afresh now and then (Due), so what the fuzzer stored does not
+// pile up from one input to the next, and then log both members in again (LogInAll).
 
 #include <array>
 #include <cstddef>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "fuzz/FuzzCheck.h"
-#include "service/Clock.h"
 
 namespace korvana::fuzz {
 
@@ -23,10 +21,10 @@ class DemoLogins {
   // logIn: the answer body of a log-in with this account and the demo password.
   using LogIn = std::function<std::string(std::string_view account)>;
 
-  void RenewNowAndThen(service::Clock& clock, const LogIn& logIn) {
-    if (!members_[0].token.empty() && ++inputsSinceLogin_ < kInputsPerSession) return;
-    inputsSinceLogin_ = 0;
-    clock.Freeze(clock.Now() + kLockoutPassed);
+  // True once every kInputsPerService calls, the first call included.
+  bool Due() { return inputs_++ % kInputsPerService == 0; }
+
+  void LogInAll(const LogIn& logIn) {
     for (Member& member : members_) member.token = TokenIn(logIn(member.account));
   }
 
@@ -41,8 +39,7 @@ class DemoLogins {
   }
 
  private:
-  static constexpr int kInputsPerSession = 256;
-  static constexpr std::time_t kLockoutPassed = 16 * 60;
+  static constexpr int kInputsPerService = 256;
 
   struct Member {
     std::string_view marker;
@@ -60,7 +57,7 @@ class DemoLogins {
   }
 
   std::array<Member, 2> members_{{{"{token}", "13800138001", {}}, {"{token2}", "13912345678", {}}}};
-  int inputsSinceLogin_ = 0;
+  long long inputs_ = 0;
 };
 
 }  // namespace korvana::fuzz

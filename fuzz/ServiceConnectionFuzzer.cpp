@@ -1,7 +1,8 @@
 // korvana-service's connections: the raw bytes of a client, sent over a real TCP connection on
 // 127.0.0.1 to the whole service running in this process (its HTTP server with the size and
-// time limits, the API over an in-memory database with the demo marketplace). The client then
-// ends its side, as a client that has said all it has to say.
+// time limits, the API over an in-memory database with the demo marketplace), started afresh
+// every few hundred inputs. The client then ends its side, as a client that has said all it has
+// to say.
 //
 // "{token}" and "{token2}" anywhere in the bytes stand for the session tokens of two logged-in
 // demo members (DemoLogins.h).
@@ -111,10 +112,10 @@ std::string LogIn(std::string_view account) {
   return answer;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// The whole service afresh: a new database with the demo marketplace, a new server and port.
+void Restart() {
   Service& service = TheService();
+  service.host.reset();
   service.clock.Freeze(1716177600);  // a fixed day, so a crash reads the same on every run
   korvana::service::ServiceOptions options;
   options.databasePath = ":memory:";  // one worker: an in-memory database is one connection's
@@ -129,15 +130,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   service.host = std::make_unique<korvana::service::ServiceHost>(options, service.clock);
   const std::string api = service.host->ApiAddress();
   const std::size_t colon = api.rfind(':');
+  service.address = sockaddr_in{};
   service.address.sin_family = AF_INET;
   service.address.sin_port = htons(static_cast<std::uint16_t>(std::atoi(api.c_str() + colon + 1)));
   inet_pton(AF_INET, api.substr(0, colon).c_str(), &service.address.sin_addr);
-  return 0;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Service& service = TheService();
-  service.logins.RenewNowAndThen(service.clock, LogIn);
+  if (service.logins.Due()) {
+    Restart();
+    service.logins.LogInAll(LogIn);
+  }
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Check(FirstStatus(Exchange(service.logins.WithTokens(bytes))) != 500,
         "no bytes make the service fail");

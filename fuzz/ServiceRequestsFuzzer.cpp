@@ -1,7 +1,8 @@
 // korvana-service from the raw bytes of requests to its answers, in this process: the bytes are
 // read with the same HTTP parser and limits as a connection reads them, possibly several
 // requests one after the other as on a kept-alive connection, and each is answered by the API
-// over an in-memory database holding the demo marketplace.
+// over an in-memory database holding the demo marketplace. The service starts afresh every few
+// hundred inputs, so what the fuzzer stores does not pile up and slow every later input.
 //
 // "{token}" and "{token2}" anywhere in a request stand for the session tokens of two logged-in
 // demo members (DemoLogins.h), so the requests that need a login are reached too.
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <future>
 #include <memory>
 #include <optional>
@@ -143,21 +143,25 @@ bool AnswerOne(std::string_view& bytes) {
   return message.keep_alive();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+// A fresh database with the demo marketplace and a fresh API (throttle, sessions, hall cache).
+void Restart() {
   Service& service = TheService();
+  service.api.reset();
   service.clock.Freeze(1716177600);  // a fixed day, so a crash reads the same on every run
   service.api = std::make_unique<ApiService>(":memory:", 1, korvana::service::PasswordCost::Minimal,
                                              service.clock);
   korvana::service::DemoData::FillIfEmpty(service.api->FirstConnection(), service.api->Hasher(),
                                           service.clock.Now());
-  return 0;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Service& service = TheService();
-  service.logins.RenewNowAndThen(service.clock, LogIn);
+  if (service.logins.Due()) {
+    Restart();
+    service.logins.LogInAll(LogIn);
+  }
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   while (!bytes.empty() && AnswerOne(bytes)) {
   }
