@@ -88,6 +88,10 @@ std::optional<RememberedLogin> RememberedProfile::Read() const {
   if (!file) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return std::nullopt;
+  return FromFileBytes(bytes);
+}
+
+RememberedLogin RememberedProfile::FromFileBytes(std::string_view bytes) {
   std::u16string text = FromUtf16Le(bytes);
   if (!text.empty() && text.front() == kByteOrderMark) text.erase(0, 1);
   std::vector<std::u16string> lines = Lines(text);
@@ -97,17 +101,21 @@ std::optional<RememberedLogin> RememberedProfile::Read() const {
   return login;
 }
 
-bool RememberedProfile::Write(const RememberedLogin& login) const {
+std::optional<std::string> RememberedProfile::ToFileBytes(const RememberedLogin& login) {
   std::optional<std::string> sealed = sys::ProtectData(ToUtf16Le(login.password));
-  if (!sealed) {
+  if (!sealed) return std::nullopt;
+  return ToUtf16Le(login.account + u"\r\n" + AsciiToWide(sys::EncodeBase64(*sealed)));
+}
+
+bool RememberedProfile::Write(const RememberedLogin& login) const {
+  std::optional<std::string> bytes = ToFileBytes(login);
+  if (!bytes) {
     // Never the password in plain text; nor an older password the member no longer typed.
     Forget();
     return false;
   }
-  std::u16string text = login.account + u"\r\n" + AsciiToWide(sys::EncodeBase64(*sealed));
   return sys::WriteFileAtomically(
-      path_, ToUtf16Le(text),
-      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      path_, *bytes, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 bool RememberedProfile::Forget() const {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvana {
 
@@ -29,6 +30,10 @@ class RememberedProfile {
   bool Exists() const;
   // nullopt when the file cannot be opened or read; a missing line gives an empty field.
   std::optional<RememberedLogin> Read() const;
+  // What Read() makes of the file's bytes, and the bytes Write() puts into the file (nullopt
+  // when the password cannot be protected).
+  static RememberedLogin FromFileBytes(std::string_view bytes);
+  static std::optional<std::string> ToFileBytes(const RememberedLogin& login);
   // Replaces the file as a whole, mode 0600. False when it could not be written or the password
   // could not be protected; then no password is left in the file.
   bool Write(const RememberedLogin& login) const;

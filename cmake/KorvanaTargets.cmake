@@ -39,3 +39,15 @@ function(korvana_test target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
+
+# korvana_fuzzer(<target> SOURCES <files...> LIBRARIES <targets...>)
+# A libFuzzer target (KORVANA_FUZZ builds only): the fuzzer supplies main.
+function(korvana_fuzzer target)
+  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "" "SOURCES;LIBRARIES")
+  add_executable(${target} ${fuzz_SOURCES})
+  # Fuzz targets are leaves, as tests are: they may name their own folder's files from the top.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${fuzz_LIBRARIES})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(korvana_fuzzers ${target})
+endfunction()
