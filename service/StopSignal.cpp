@@ -2,9 +2,7 @@
 
 #include <pthread.h>
 
-#include <cerrno>
 #include <csignal>
-#include <ctime>
 
 namespace korvana::service {
 namespace {
@@ -32,17 +30,6 @@ int StopSignal::Wait() {
   while (sigwait(&signals, &received) != 0) {
   }
   return received;
-}
-
-int StopSignal::WaitFor(std::chrono::seconds limit) {
-  const sigset_t signals = StopSignals();
-  const timespec timeout{static_cast<time_t>(limit.count()), 0};
-  for (;;) {
-    const int received = sigtimedwait(&signals, nullptr, &timeout);
-    if (received > 0) return received;
-    if (errno == EAGAIN) return 0;
-    // EINTR: another signal came in between; wait again.
-  }
 }
 
 }  // namespace korvana::service

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 namespace korvana::service {
 
 // SIGINT and SIGTERM, taken by the main thread in turn instead of interrupting whatever thread
@@ -11,8 +9,6 @@ class StopSignal {
   static void Block();
   // Waits for SIGINT or SIGTERM; returns the signal's number.
   static int Wait();
-  // Waits at most the given time; returns the signal's number, or 0 when the time ran out.
-  static int WaitFor(std::chrono::seconds limit);
 };
 
 }  // namespace korvana::service

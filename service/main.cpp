@@ -34,9 +34,7 @@ int main(int argc, char** argv) {
     Clock clock;
     ServiceHost host(commandLine.options, clock);
     std::cout << host.ReadyLine() << std::endl;
-    // What the threads freed stays with the allocator (the thresholds above); once a minute it
-    // goes back to the system, so a long-running service does not creep upwards.
-    while (StopSignal::WaitFor(std::chrono::minutes(1)) == 0) malloc_trim(0);
+    StopSignal::Wait();
     host.Stop();
   } catch (const std::exception& failure) {
     std::cerr << "korvana-service: " << failure.what() << std::endl;
