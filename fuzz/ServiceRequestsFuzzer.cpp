@@ -30,6 +30,7 @@
 #include "service/ApiService.h"
 #include "service/Clock.h"
 #include "service/DemoData.h"
+#include "service/HttpConnection.h"
 #include "service/HttpServer.h"
 
 namespace {
@@ -50,19 +51,6 @@ struct Service {
 Service& TheService() {
   static Service service;
   return service;
-}
-
-HttpRequest::Method MethodOf(http::verb verb) {
-  switch (verb) {
-    case http::verb::get:
-      return HttpRequest::Method::Get;
-    case http::verb::post:
-      return HttpRequest::Method::Post;
-    case http::verb::head:
-      return HttpRequest::Method::Head;
-    default:
-      return HttpRequest::Method::Other;
-  }
 }
 
 // Slow work (password hashing) runs on the service's hashing threads; its last step comes back
@@ -135,7 +123,7 @@ bool AnswerOne(std::string_view& bytes) {
   }
   auto message = parser.release();
   HttpRequest request;
-  request.method = MethodOf(message.method());
+  request.method = korvana::service::HttpConnection::MethodOf(message.method());
   request.target = TheService().logins.WithTokens(std::string(message.target()));
   request.body = TheService().logins.WithTokens(std::move(message.body()));
   request.peer = "127.0.0.1";

@@ -28,19 +28,6 @@ constexpr std::size_t kFilePieceBytes = 64u << 10;
 constexpr auto kFirstAcknowledgePause = std::chrono::milliseconds(1);
 constexpr auto kLongestAcknowledgePause = std::chrono::milliseconds(50);
 
-HttpRequest::Method MethodOf(http::verb verb) {
-  switch (verb) {
-    case http::verb::get:
-      return HttpRequest::Method::Get;
-    case http::verb::post:
-      return HttpRequest::Method::Post;
-    case http::verb::head:
-      return HttpRequest::Method::Head;
-    default:
-      return HttpRequest::Method::Other;
-  }
-}
-
 HttpAnswer StatusOnly(int status) {
   HttpAnswer answer;
   answer.status = status;
@@ -167,6 +154,19 @@ void HttpConnection::FailedRead(beast::error_code error) {
   // A client that went away or fell silent gets no answer; a broken request gets a 400.
   if (error == http::error::end_of_stream || error == http::error::partial_message) return;
   if (IsParseError(error)) return Refuse(400);
+}
+
+HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
+  switch (verb) {
+    case http::verb::get:
+      return HttpRequest::Method::Get;
+    case http::verb::post:
+      return HttpRequest::Method::Post;
+    case http::verb::head:
+      return HttpRequest::Method::Head;
+    default:
+      return HttpRequest::Method::Other;
+  }
 }
 
 void HttpConnection::Dispatch() {

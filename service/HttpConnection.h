@@ -23,6 +23,9 @@ namespace korvana::service {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
+  // The method as the handlers know it; every method they do not serve is Other.
+  static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
+
   // Holds one slot of `quota` for `peer` until it ends. An overloaded connection answers its
   // first request 503 and closes.
   HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
