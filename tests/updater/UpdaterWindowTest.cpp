@@ -2,6 +2,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "res/CUpdaterDlgTemplate.h"
@@ -159,12 +161,24 @@ class UpdateFromScriptedServer : public UpdateTest {
     WriteRelease();
     signed_ = SignedProgram();
   }
+  // The signed program in a whole answer, its length announced or not.
+  struct Delivery {
+    const char* what;
+    ScriptedReply reply;
+  };
+  ScriptedReply Unannounced() const {
+    return ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_);
+  }
+  std::vector<Delivery> BothDeliveries() const {
+    return {{"announced", ScriptedReply::Status(200, signed_)}, {"unannounced", Unannounced()}};
+  }
+
   std::string signed_;
   ScriptedHttpServer server_;
 };
 
 TEST_F(UpdateFromScriptedServer, WithoutAContentLengthTheBarStaysAtZeroAndTheUpdateCompletes) {
-  server_.Enqueue(ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_));
+  server_.Enqueue(Unannounced());
 
   EXPECT_EQ(RunUpdater(SettingsFor(server_.BaseUrl())), 0);
 
@@ -236,14 +250,7 @@ TEST_F(UpdateFromScriptedServer, AnUnreachableServerIsANetworkFailure) {
 
 // The size cap holds whether or not the server announces the size.
 TEST_F(UpdateFromScriptedServer, ADownloadOverTheCapIsRefused) {
-  struct Case {
-    const char* what;
-    ScriptedReply reply;
-  } cases[] = {
-      {"announced", ScriptedReply::Status(200, signed_)},
-      {"unannounced", ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_)},
-  };
-  for (const Case& c : cases) {
+  for (const Delivery& c : BothDeliveries()) {
     SCOPED_TRACE(c.what);
     boxes_.clear();
     server_.Enqueue(c.reply);
@@ -260,14 +267,7 @@ TEST_F(UpdateFromScriptedServer, ADownloadOverTheCapIsRefused) {
 // The cap is the largest program accepted, not one past it: a release of exactly that size goes
 // in, announced or not.
 TEST_F(UpdateFromScriptedServer, ADownloadOfExactlyTheCapIsAccepted) {
-  struct Case {
-    const char* what;
-    ScriptedReply reply;
-  } cases[] = {
-      {"announced", ScriptedReply::Status(200, signed_)},
-      {"unannounced", ScriptedReply::Raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + signed_)},
-  };
-  for (const Case& c : cases) {
+  for (const Delivery& c : BothDeliveries()) {
     SCOPED_TRACE(c.what);
     boxes_.clear();
     WriteFile(Installed(), oldProgram_);
