@@ -1,6 +1,7 @@
 #include "service/Clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace korvana::service {
@@ -26,21 +27,27 @@ std::string Clock::FormatLocal(std::time_t when) {
 std::string_view Clock::FormatLocal(std::time_t when, LocalText& text) {
   // Every record of every list answer carries a time: the offset from UTC is looked up once per
   // quarter of an hour (when no change of offset falls inside it) and the rest is arithmetic.
-  thread_local std::time_t cachedQuarter = 1;
-  thread_local long cachedOffset = 0;
+  // A hall spans many quarters, so each worker keeps the offsets of up to 256 of them.
+  struct KnownQuarter {
+    std::time_t start = 1;  // never the start of a quarter
+    long offset = 0;
+  };
+  constexpr std::size_t kKnownQuarters = 256;
+  thread_local std::array<KnownQuarter, kKnownQuarters> known;
   // Four-digit years only; anything else is no real time and takes the long way.
   if (when < kYearOne || when > kYear9999) return FormatLocalSlowly(when, text);
   const std::time_t quarter = when - (((when % kQuarterHour) + kQuarterHour) % kQuarterHour);
-  if (quarter != cachedQuarter) {
+  const auto slot = static_cast<std::size_t>(quarter / kQuarterHour) % kKnownQuarters;
+  KnownQuarter& cached = known[slot];
+  if (cached.start != quarter) {
     std::tm start{};
     std::tm end{};
     const std::time_t last = quarter + kQuarterHour - 1;
     if (localtime_r(&quarter, &start) == nullptr || localtime_r(&last, &end) == nullptr) return {};
     if (start.tm_gmtoff != end.tm_gmtoff) return FormatLocalSlowly(when, text);
-    cachedQuarter = quarter;
-    cachedOffset = start.tm_gmtoff;
+    cached = {quarter, start.tm_gmtoff};
   }
-  return FormatCivil(when + cachedOffset, text);
+  return FormatCivil(when + cached.offset, text);
 }
 
 std::string_view Clock::FormatLocalSlowly(std::time_t when, LocalText& text) {

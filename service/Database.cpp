@@ -9,9 +9,18 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// SQLite counts every allocation it makes under one lock for the whole process, for statistics
+// the service never reads; the workers contended for it on every hall answer. The setting only
+// takes before SQLite's first use, so the first database opened makes it (once).
+void StopCountingMemory() {
+  static const bool done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  static_cast<void>(done);
+}
+
 }  // namespace
 
 Database::Database(const std::string& path) {
+  StopCountingMemory();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (code != SQLITE_OK) {

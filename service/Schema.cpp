@@ -70,6 +70,12 @@ constexpr const char* kSteps[] = {
     CREATE INDEX sessions_last_used ON sessions(last_used);
     CREATE INDEX sessions_member ON sessions(member_id, last_used);
     )sql",
+    // The hall reads its tasks newest first from one index that holds every column it answers,
+    // without looking each task up in the table.
+    R"sql(
+    CREATE INDEX tasks_hall ON tasks(created_at, id, owner_id, price, note);
+    DROP INDEX tasks_created;
+    )sql",
 };
 
 static_assert(std::size(kSteps) == Schema::kCurrentVersion);

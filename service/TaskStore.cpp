@@ -63,14 +63,7 @@ std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, st
 
 void TaskStore::VisitList(std::string_view price, int newest,
                           const std::function<void(const ListedTask&)>& visit) {
-  const char* everyTask =
-      "SELECT id, created_at, note, price, owner_id FROM tasks "
-      "ORDER BY created_at DESC, id DESC LIMIT ?2";
-  const char* byPrice =
-      "SELECT t.id, t.created_at, t.note, t.price, t.owner_id "
-      "FROM task_prices p JOIN tasks t ON t.id = p.task_id "
-      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
-  Statement select(database_, price.empty() ? everyTask : byPrice);
+  Statement select(database_, price.empty() ? kHallSql : kHallByPriceSql);
   if (!price.empty()) select.Bind(1, price);
   select.Bind(2, std::int64_t{newest});
   // The owners are looked up once each rather than joined to every row: a hall has many tasks

@@ -29,6 +29,16 @@ class TaskStore {
                  const std::function<void(const ListedTask&)>& visit);
   std::optional<StoredTask> Find(std::int64_t id);
 
+  // The hall's queries, newest first, at most ?2 tasks: every task, read from the one index
+  // that holds all it answers; or the tasks whose price list holds the price ?1.
+  static constexpr const char* kHallSql =
+      "SELECT id, created_at, note, price, owner_id FROM tasks "
+      "ORDER BY created_at DESC, id DESC LIMIT ?2";
+  static constexpr const char* kHallByPriceSql =
+      "SELECT t.id, t.created_at, t.note, t.price, t.owner_id "
+      "FROM task_prices p JOIN tasks t ON t.id = p.task_id "
+      "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
+
   // The single prices of a price list: split at ASCII and full-width commas, spaces around each
   // trimmed, empty ones dropped.
   static std::vector<std::string> SplitPrices(std::string_view price);

@@ -10,6 +10,9 @@
 #include "net/TextHelpers.h"
 #include "service/Database.h"
 #include "service/MemberStore.h"
+#include "service/Schema.h"
+#include "service/Statement.h"
+#include "service/TaskStore.h"
 #include "service/TextLimits.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -215,6 +218,50 @@ TEST_F(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
     settings.cacheHall = true;
     StartService();
   }
+}
+
+// The whole hall comes newest first out of one index that holds every column it answers; a
+// look-up of each task in the table would cost the uncached hall about a sixth of its speed.
+TEST_F(TaskTest, TheWholeHallIsReadFromOneIndexAlone) {
+  StartService();
+  Database database(DatabasePath().string());
+  const std::string explain = std::string("EXPLAIN QUERY PLAN ") + TaskStore::kHallSql;
+  Statement plan(database, explain.c_str());
+  std::vector<std::string> steps;
+  while (plan.Step()) steps.emplace_back(plan.TextView(3));
+  EXPECT_EQ(steps, std::vector<std::string>{"SCAN tasks USING COVERING INDEX tasks_hall"});
+}
+
+// A database written before the hall had its own index is brought up to date at the start,
+// and its hall answers exactly as it did.
+TEST_F(TaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
+  settings.cacheHall = false;
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  for (int i = 0; i < 4; ++i) {
+    clock.Freeze(Noon() + 60 * (i % 2));  // equal times too, ordered by id
+    Publish(owner, i % 2 == 0 ? u"99,10" : u"10", Utf8ToWide("task " + std::to_string(i)));
+  }
+  const std::string whole = Answer(api::ListTasks(api, u""));
+  const std::string filtered = Answer(api::ListTasks(api, u"10"));
+  StopService();
+  {
+    // The tables and indexes as the version before left them.
+    Database database(DatabasePath().string());
+    database.Execute(
+        "DROP INDEX tasks_hall; CREATE INDEX tasks_created ON tasks(created_at, id);"
+        "PRAGMA user_version=2;");
+  }
+  StartService();
+  EXPECT_EQ(Answer(api::ListTasks(api, u"")), whole);
+  EXPECT_EQ(Answer(api::ListTasks(api, u"10")), filtered);
+  Database database(DatabasePath().string());
+  EXPECT_EQ(Schema::VersionOf(database), Schema::kCurrentVersion);
+  Statement indexes(database,
+                    "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                    "WHERE type = 'index' AND tbl_name = 'tasks' ORDER BY name)");
+  ASSERT_TRUE(indexes.Step());
+  EXPECT_EQ(indexes.TextView(0), "tasks_hall");
 }
 
 // Texts longer than the service keeps are refused whole, on publishing and on editing.
