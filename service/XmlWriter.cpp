@@ -53,24 +53,22 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
 
 bool NeedsEscape(char c) { return kNeedsEscape[static_cast<unsigned char>(c)]; }
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+// Sixteen bytes at a time, in the compiler's portable vectors (SSE2 on x86-64, NEON on ARM):
+// most of a hall answer is Chinese text and digits with nothing to escape, and a byte-by-byte
+// look-up would be the slowest step of building it.
+constexpr std::size_t kChunk = 16;
+using Chunk = unsigned char __attribute__((vector_size(kChunk)));
 
-// The high bit of a byte is set where that byte of `word` is `c`, and perhaps above such a byte
-// (a borrow), never in a word without it.
-std::uint64_t MarkByte(std::uint64_t word, unsigned char c) {
-  const std::uint64_t x = word ^ (kEveryByte * c);
-  return (x - kEveryByte) & ~x;
-}
-
-// Eight bytes at a time: most of a hall answer is Chinese text and digits with nothing to
-// escape, and a byte-by-byte look-up would be the slowest step of building it. '<' and '>'
-// differ only in bit 1, so one comparison finds both.
-bool HasSpecial(std::uint64_t word) {
+// '<' and '>' differ only in bit 1, so one comparison finds both.
+bool HasSpecial(const char* in) {
   static_assert(('<' | 2) == '>');
-  const std::uint64_t marks =
-      MarkByte(word, '&') | MarkByte(word | (kEveryByte * 2), '>') | MarkByte(word, '\r');
-  return (marks & kHighBits) != 0;
+  Chunk bytes;
+  std::memcpy(&bytes, in, kChunk);
+  const auto marks = (bytes == '&') | ((bytes | 2) == '>') | (bytes == '\r');
+  std::uint64_t halves[2];
+  static_assert(sizeof marks == sizeof halves);
+  std::memcpy(halves, &marks, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 // The escaped form of a byte for which NeedsEscape holds.
@@ -208,18 +206,14 @@ void XmlWriter::PutEscaped(std::string_view text) {
   const char* in = text.data();
   const char* const end = in + text.size();
   while (in != end) {
-    if (end - in >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, in, 8);
-      if (!HasSpecial(word)) {
-        std::memcpy(out, &word, 8);
-        in += 8;
-        out += 8;
-        continue;
-      }
+    if (static_cast<std::size_t>(end - in) >= kChunk && !HasSpecial(in)) {
+      std::memcpy(out, in, kChunk);
+      in += kChunk;
+      out += kChunk;
+      continue;
     }
-    // A word with something to escape, or the last few bytes: one at a time.
-    for (const char* stop = std::min(in + 8, end); in != stop; ++in) {
+    // A chunk with something to escape, or the last few bytes: one at a time.
+    for (const char* stop = std::min(in + kChunk, end); in != stop; ++in) {
       if (!NeedsEscape(*in)) {
         *out++ = *in;
         continue;

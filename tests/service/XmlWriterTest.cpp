@@ -44,7 +44,7 @@ TEST(XmlWriterTest, EachSpecialByteIsEscapedAtEveryOffset) {
   const std::string fillers[] = {"a", "\xE5\x9B\xBE", "\xA6\xBC\xBE\x8D"};
   for (const std::string& filler : fillers) {
     for (const char special : {'&', '<', '>', '\r'}) {
-      for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t length = 1; length <= 40; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
           std::string text;
           while (text.size() < length) text += filler;
