@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kInitialCapacity = 1024;
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-// The longest escape ("&#13;" for one byte).
-constexpr std::size_t kLongestEscape = 5;
-// "<" name ">" and "</" name ">".
-constexpr std::size_t kTagsAround = 5;
 constexpr std::size_t kGrowStep = 16u << 10;
 
 // Length of the UTF-8 sequence that starts at text[at] and its code point; 0 when invalid.
@@ -103,36 +99,6 @@ XmlWriter::XmlWriter(std::string_view root, std::size_t capacity) : root_(root) 
   PutOpening(root_);
 }
 
-void XmlWriter::BeginRecord(std::string_view name) {
-  openRecord_ = name;
-  Reserve(name.size() + 2);
-  PutOpening(name);
-}
-
-void XmlWriter::EndRecord() {
-  Reserve(openRecord_.size() + 3);
-  PutClosing(openRecord_);
-}
-
-void XmlWriter::Field(std::string_view name, std::string_view text) {
-  Reserve(2 * name.size() + kTagsAround + text.size() * kLongestEscape);
-  PutOpening(name);
-  PutEscaped(text);
-  PutClosing(name);
-}
-
-void XmlWriter::NumberField(std::string_view name, std::string_view text) {
-  Reserve(2 * name.size() + kTagsAround + text.size());
-  PutOpening(name);
-  Put(text);
-  PutClosing(name);
-}
-
-void XmlWriter::Raw(std::string_view fields) {
-  Reserve(fields.size());
-  Put(fields);
-}
-
 std::string XmlWriter::Finish() {
   Reserve(root_.size() + 3);
   PutClosing(root_);
@@ -143,38 +109,12 @@ std::string XmlWriter::Finish() {
   return std::move(document_);
 }
 
-void XmlWriter::Reserve(std::size_t bytes) {
-  if (document_.size() - used_ < bytes) Grow(bytes);
-}
-
 void XmlWriter::Grow(std::size_t bytes) {
   // The room is made a step at a time within the capacity asked for: making all of it at once
   // would write the whole estimate, however little of it the answer then takes. Beyond the
   // capacity the string grows geometrically.
   const std::size_t reserved = document_.capacity() - used_;
   document_.resize(used_ + std::max(bytes, std::min(kGrowStep, reserved)));
-}
-
-void XmlWriter::Put(std::string_view text) {
-  std::memcpy(document_.data() + used_, text.data(), text.size());
-  used_ += text.size();
-}
-
-void XmlWriter::PutOpening(std::string_view name) {
-  char* out = document_.data() + used_;
-  out[0] = '<';
-  std::memcpy(out + 1, name.data(), name.size());
-  out[name.size() + 1] = '>';
-  used_ += name.size() + 2;
-}
-
-void XmlWriter::PutClosing(std::string_view name) {
-  char* out = document_.data() + used_;
-  out[0] = '<';
-  out[1] = '/';
-  std::memcpy(out + 2, name.data(), name.size());
-  out[name.size() + 2] = '>';
-  used_ += name.size() + 3;
 }
 
 std::string XmlWriter::FieldText(std::string_view name, std::string_view text) {

@@ -5,6 +5,7 @@
 // built from the database passes every byte of every task through here, so the document is
 // written through a cursor into room made ahead, rather than appended to piece by piece.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,36 @@ class XmlWriter {
   // Room for `capacity` bytes from the start, for a document whose size is known roughly.
   XmlWriter(std::string_view root, std::size_t capacity);
 
-  void BeginRecord(std::string_view name);
-  void EndRecord();
-  void Field(std::string_view name, std::string_view text);
+  // The writing calls are inline: their names are literals, and copies of known length are
+  // made in place rather than through calls to the library.
+  void BeginRecord(std::string_view name) {
+    openRecord_ = name;
+    Reserve(name.size() + 2);
+    PutOpening(name);
+  }
+  void EndRecord() {
+    Reserve(openRecord_.size() + 3);
+    PutClosing(openRecord_);
+  }
+  void Field(std::string_view name, std::string_view text) {
+    Reserve(2 * name.size() + kTagsAround + text.size() * kLongestEscape);
+    PutOpening(name);
+    PutEscaped(text);
+    PutClosing(name);
+  }
   // A field whose text the service formats itself from a number or a time: nothing in it needs
   // escaping, and it is written without looking.
-  void NumberField(std::string_view name, std::string_view text);
+  void NumberField(std::string_view name, std::string_view text) {
+    Reserve(2 * name.size() + kTagsAround + text.size());
+    PutOpening(name);
+    Put(text);
+    PutClosing(name);
+  }
   // Fields made by FieldText, written as they are.
-  void Raw(std::string_view fields);
+  void Raw(std::string_view fields) {
+    Reserve(fields.size());
+    Put(fields);
+  }
   // Closes the root and hands over the document.
   std::string Finish();
 
@@ -39,12 +62,35 @@ class XmlWriter {
   // Neither declaration nor root: a piece of a document.
   XmlWriter() = default;
 
+  // The longest escape ("&#13;" for one byte).
+  static constexpr std::size_t kLongestEscape = 5;
+  // "<" name ">" and "</" name ">".
+  static constexpr std::size_t kTagsAround = 5;
+
   // Makes room for `bytes` more after the cursor; the Put functions write into that room.
-  void Reserve(std::size_t bytes);
+  void Reserve(std::size_t bytes) {
+    if (document_.size() - used_ < bytes) Grow(bytes);
+  }
   void Grow(std::size_t bytes);
-  void Put(std::string_view text);
-  void PutOpening(std::string_view name);
-  void PutClosing(std::string_view name);
+  void Put(std::string_view text) {
+    std::memcpy(document_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void PutOpening(std::string_view name) {
+    char* out = document_.data() + used_;
+    out[0] = '<';
+    std::memcpy(out + 1, name.data(), name.size());
+    out[name.size() + 1] = '>';
+    used_ += name.size() + 2;
+  }
+  void PutClosing(std::string_view name) {
+    char* out = document_.data() + used_;
+    out[0] = '<';
+    out[1] = '/';
+    std::memcpy(out + 2, name.data(), name.size());
+    out[name.size() + 2] = '>';
+    used_ += name.size() + 3;
+  }
   // Needs room for the text at its longest escaped.
   void PutEscaped(std::string_view text);
 
