@@ -136,6 +136,9 @@ void CDlgRoom::OnContactClicked(int row) {
   grid.SetFocusedRow(row);
   std::u16string userId = grid.ItemText(row, kHallUserId);
   std::u16string ownerQq = grid.ItemText(row, kHallOwnerQq);
+  // A row made from text between the records names no task and no publisher: there is nobody
+  // to talk to, and a chat window for nobody could only fail to send.
+  if (userId.empty() || grid.ItemText(row, kHallTaskId).empty()) return;
   if (userId == kChatDisabledUserId) {
     CDlgNoChat noChat;
     noChat.SetQqNumber(std::move(ownerQq));

@@ -4,7 +4,9 @@
 #include <QTest>
 #include <string>
 
+#include "res/CDlgChatBoxTemplate.h"
 #include "res/CDlgRoomTemplate.h"
+#include "session/Session.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/tasks/HallFixture.h"
 
@@ -97,6 +99,28 @@ TEST_F(TaskHallFaultTest, TextBetweenRecordsGivesEmptyRows) {
   }
   EXPECT_EQ(Grid().ItemText(2, kHallTaskId), u"2");
   EXPECT_EQ(Grid().ItemText(2, kHallOwnerQq), u"qq2");
+}
+
+TEST_F(TaskHallFaultTest, ContactOnAnEmptyRowOpensNoChat) {
+  OpenWith(ScriptedReply::Status(200, "<Tasks>" + TaskElement("1", "alice", "10") + "\n" +
+                                          TaskElement("2", "bob", "20") + "<Task/></Tasks>"));
+  ASSERT_EQ(Grid().RowCount(), 4);
+  Session::Instance().SetLogin("token", u"99", u"13800138001");
+  for (int row : {1, 3}) {
+    main_.Clear();
+    ClickContact(row);
+    EXPECT_EQ(room_.ChatWindows().Size(), 0u) << row;
+    EXPECT_TRUE(main_.Events().empty()) << row;
+  }
+  EXPECT_TRUE(boxes_.empty());
+  // A row with a task and a publisher still opens its conversation.
+  ClickContact(2);
+  ASSERT_EQ(room_.ChatWindows().Size(), 1u);
+  CDlgChatBox* chat = room_.ChatWindows().Find(ChatWindowRegistry::Key(u"2", u"2"));
+  ASSERT_NE(chat, nullptr);
+  // Its details load on a worker, which has to end before the page does.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return chat->Text(CDlgChatBoxIds::kShopLabel) != u"***"; }, 30000));
 }
 
 TEST_F(TaskHallFaultTest, PriceFilterIsSentAsTyped) {
