@@ -33,6 +33,9 @@ class CDlgCheckVersion : public ui::Window {
 
  protected:
   void OnInitDialog() override;
+  // Enter confirms nothing: the check has no button and no question yet. Ending the run here
+  // would end the program as if an update had been declined. Esc still ends the run.
+  void OnOk() override {}
 
  private:
   class Mailbox;

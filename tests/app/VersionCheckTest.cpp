@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,11 +10,13 @@
 #include "app/CDlgCheckVersion.h"
 #include "app/CKorvanaApp.h"
 #include "app/CKorvanaDlg.h"
+#include "net/Http.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
 #include "tests/fixtures/InProcessService.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
+#include "tests/fixtures/ServerFault.h"
 #include "tests/fixtures/TempFolders.h"
 #include "tests/fixtures/WindowTestSupport.h"
 
@@ -199,6 +204,29 @@ TEST_F(VersionCheck, AnUnreachableUpdateServerEndsWithTwo) {
   MessageBoxes boxes;
   EXPECT_EQ(RunCheck(), CDlgCheckVersion::kUpdateServerDown);
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(kServerDown)});
+}
+
+// Enter while the check waits on the server is no answer to anything: the check runs to its
+// own end. (Before, it ended the run as "the versions differ" without asking.)
+TEST_F(VersionCheck, EnterDuringTheCheckDoesNotEndIt) {
+  ScriptedHttpServer server;
+  server.SetDefaultReply(ScriptedReply::NeverAnswer());
+  UseService(server.BaseUrl(), server.BaseUrl());
+  SetHttpLimits(FaultTestHttpLimits());
+  MessageBoxes boxes;
+  dialog_ = new CDlgCheckVersion;
+  bool pressed = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(server.WaitForRequests(1));
+    QTest::keyClick(dialog_->Widget(), Qt::Key_Return);
+    pressed = true;
+  });
+  const int ended = dialog_->RunModal();
+  SetHttpLimits(HttpLimits{});
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(ended, CDlgCheckVersion::kUpdateServerDown);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(kServerDown)});
+  EXPECT_EQ(dialog_->Outcome(), CDlgCheckVersion::UpdateOutcome::kNone);
 }
 
 // The start-up as a whole: the check in the plain look (the skin is still off when the check
