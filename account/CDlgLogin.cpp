@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "account/CDlgSignUp.h"
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
 #include "platform/ui/Application.h"
@@ -89,9 +88,6 @@ void CDlgLogin::LogIn(std::u16string account, std::u16string password) {
 }
 
 // Its result is not used: a new member logs in here afterwards.
-void CDlgLogin::RunSignUp() {
-  CDlgSignUp signUp;
-  signUp.RunModal(this);
-}
+void CDlgLogin::RunSignUp() { signUp_.RunModal(this); }
 
 }  // namespace korvana

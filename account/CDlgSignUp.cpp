@@ -2,6 +2,7 @@
 
 #include "net/ServiceApi.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Worker.h"
 #include "res/CDlgSignUpTemplate.h"
 #include "session/AppSettings.h"
 
@@ -15,17 +16,42 @@ constexpr std::size_t kAccountLength = 11;
 
 }  // namespace
 
-CDlgSignUp::CDlgSignUp() : ui::Window(kCDlgSignUpTemplate) {}
+CDlgSignUp::CDlgSignUp() : ui::Window(kCDlgSignUpTemplate) {
+  OnMessage(kAnsweredMessage, [this](ui::WParam request, ui::LParam status) {
+    return OnAnswered(request, static_cast<int>(status));
+  });
+}
 
+// Each opening builds the dialog afresh: empty fields, "注册" enabled, no request awaited.
+void CDlgSignUp::OnInitDialog() { awaited_ = 0; }
+
+// "注册" stays disabled until the answer has been reported, so a second Enter sends nothing.
 void CDlgSignUp::OnOk() {
+  if (awaited_ != 0) return;
   ReadFields();
   if (!FieldsAreAcceptable()) return;
   Enable(ui::kOk, false);
-  std::string unused;  // the service's answer to a POST is not read
-  int status =
-      Perform(api::SignUp(Settings().apiBaseUrl, account_, password_, qq_, shopPage_), unused);
+  awaited_ = ++lastRequest_;
+  ui::StartWorker(
+      [this, request = awaited_,
+       signUp = api::SignUp(Settings().apiBaseUrl, account_, password_, qq_, shopPage_)] {
+        std::string unused;  // the service's answer to a POST is not read
+        int status = Perform(signUp, unused);
+        Post(kAnsweredMessage, request, status);
+      });
+}
+
+void CDlgSignUp::OnCancel() {
+  awaited_ = 0;
+  ui::Window::OnCancel();
+}
+
+ui::LResult CDlgSignUp::OnAnswered(ui::WParam request, int status) {
+  if (request != awaited_) return 0;
+  awaited_ = 0;
   ReportStatus(status);
   Enable(ui::kOk, true);
+  return 0;
 }
 
 void CDlgSignUp::ReadFields() {

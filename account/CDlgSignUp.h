@@ -3,23 +3,38 @@
 #include <string>
 
 #include "platform/ui/Window.h"
+#include "session/Messages.h"
 
 namespace korvana {
 
 // Registration of a new member: account (an 11-digit phone number), password twice, QQ number and
 // shop page. Run modally from the login window; on success it tells the member to log in and
-// closes. The request runs on the user-interface thread, which waits for its answer.
+// closes.
+//
+// The request runs on a worker, which posts kAnsweredMessage back; meanwhile "注册" is disabled
+// and the dialog can still be closed. An answer counts only for the request the dialog waits for
+// in its current opening: one that comes after Esc or the close box, or after the dialog was
+// opened again, is dropped without a word. The worker reaches the dialog through `this`, so the
+// dialog must outlive it: the login window keeps one for the life of the program. Whoever
+// destroys one (a test) must first let its worker end.
 class CDlgSignUp : public ui::Window {
  public:
+  // Posted by the worker; wParam: the request's number, lParam: the HTTP status (0: none).
+  static constexpr unsigned kAnsweredMessage = kUserMessageBase + 152;
+
   CDlgSignUp();
 
  protected:
+  void OnInitDialog() override;
   // "注册", also Enter in any field.
   void OnOk() override;
+  // Esc and the close box, also while a request runs: its answer is then dropped.
+  void OnCancel() override;
 
  private:
   void ReadFields();
   bool FieldsAreAcceptable();
+  ui::LResult OnAnswered(ui::WParam request, int status);
   void ReportStatus(int status);
 
   std::u16string password_;
@@ -27,6 +42,11 @@ class CDlgSignUp : public ui::Window {
   std::u16string confirmation_;
   std::u16string qq_;
   std::u16string shopPage_;
+
+  // UI thread only. The number of the last request started, and of the one whose answer the
+  // dialog waits for (0: none).
+  ui::WParam lastRequest_ = 0;
+  ui::WParam awaited_ = 0;
 };
 
 }  // namespace korvana

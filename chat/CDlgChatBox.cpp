@@ -57,6 +57,9 @@ CDlgChatBox::CDlgChatBox() : ui::Window(kCDlgChatBoxTemplate) {
   OnMessage(UM_DETAILS_READY, [this](ui::WParam, ui::LParam) { return OnDetailsReady(); });
   OnMessage(kSendFailedMessage,
             [this](ui::WParam row, ui::LParam) { return OnSendFailed(static_cast<int>(row)); });
+  OnMessage(kAddAnsweredMessage, [this](ui::WParam, ui::LParam status) {
+    return OnAddAnswered(static_cast<int>(status));
+  });
 }
 
 void CDlgChatBox::SetOtherUser(std::u16string userId, std::u16string userName) {
@@ -179,19 +182,32 @@ ui::LResult CDlgChatBox::OnSendFailed(int row) {
   return 0;
 }
 
-// On the user-interface thread, which waits for the answer. After a success there is nothing
-// more to add: the button stays disabled for the life of the window.
+// The request runs on a worker and its answer comes back as kAddAnsweredMessage. The button is
+// disabled here, so that a second click cannot add the task twice; a click that Command or a
+// queued click still delivers while the request runs is ignored.
 void CDlgChatBox::OnAddClicked() {
+  if (adding_) return;
+  adding_ = true;
   Enable(kAddButton, false);
-  std::string unused;
-  int status = Perform(
-      api::AddTaskItem(Settings().apiBaseUrl, Session::Instance().Token(), taskId_), unused);
+  ui::StartWorker([this, addTask = api::AddTaskItem(Settings().apiBaseUrl,
+                                                    Session::Instance().Token(), taskId_)] {
+    std::string unused;  // the service's answer to a POST is not read
+    int status = Perform(addTask, unused);
+    Post(kAddAnsweredMessage, 0, status);
+  });
+}
+
+// After a success there is nothing more to add: the button stays disabled, and clicks ignored,
+// for the life of the window.
+ui::LResult CDlgChatBox::OnAddAnswered(int status) {
   if (status == 200) {
     ui::ShowMessageBox(u"已经添加到任务管理，请在\"我的任务\"中查看。");
-    return;
+    return 0;
   }
   ui::ShowMessageBox(u"添加到任务管理出现错误，请重新添加");
   Enable(kAddButton, true);
+  adding_ = false;
+  return 0;
 }
 
 }  // namespace korvana

@@ -14,7 +14,8 @@ namespace korvana {
 // the other member's QQ number, shop and account, and the button that adds the task to the own
 // task management. A top-level window with its own taskbar entry; closing it only hides it.
 //
-// Its workers (the details at creation, one per send) reach the window through `this`. That is
+// Its workers (the details at creation, one per send, one per click on "加入我的任务") reach the
+// window through `this`. That is
 // safe only because a chat window lives until the process ends: the registry that opens it
 // never lets it go, and the program ends with _Exit. Whoever destroys one (a test) must first
 // let its workers end.
@@ -22,6 +23,8 @@ class CDlgChatBox : public ui::Window {
  public:
   // Sent by a send worker whose message the service did not take; wParam: the message's row.
   static constexpr unsigned kSendFailedMessage = kUserMessageBase + 150;
+  // Posted by the worker of "加入我的任务"; lParam: the HTTP status (0: none).
+  static constexpr unsigned kAddAnsweredMessage = kUserMessageBase + 151;
   // What a message the service did not take shows after its text, in grey.
   static constexpr std::u16string_view kNotSentMark = u"（发送失败）";
   static constexpr ui::GridColor kNotSentColor{128, 128, 128};
@@ -76,6 +79,7 @@ class CDlgChatBox : public ui::Window {
   ui::LResult OnSendFailed(int row);
 
   void OnAddClicked();
+  ui::LResult OnAddAnswered(int status);
 
   std::u16string otherUserId_;
   std::u16string otherUserName_;
@@ -83,6 +87,7 @@ class CDlgChatBox : public ui::Window {
   std::u16string messageText_;
   std::u16string sendTime_;
   Details details_;
+  bool adding_ = false;  // UI thread only: an add is waiting for its answer
 };
 
 }  // namespace korvana

@@ -7,9 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "account/CDlgLogin.h"
 #include "account/CDlgSignUp.h"
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
+#include "res/CDlgLoginTemplate.h"
 #include "res/CDlgSignUpTemplate.h"
 #include "tests/account/AccountTest.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
@@ -58,6 +60,12 @@ class SignUpTest : public AccountTest {
       });
     });
     return dialog.RunModal();
+  }
+
+  // The request runs on a worker: it has ended once its box was answered and "注册" is enabled
+  // again.
+  [[nodiscard]] static bool WaitForAnswer(CDlgSignUp& dialog, const MessageBoxes& boxes) {
+    return WaitFor([&] { return !boxes.Shown().empty() && dialog.IsEnabled(ui::kOk); });
   }
 
   int SignUpWith(const Form& form) {
@@ -167,6 +175,7 @@ TEST_F(SignUpTest, AnExistingAccountCanBeChangedAndSentAgain) {
   int end = RunSignUp([&](CDlgSignUp& dialog) {
     Fill(dialog, WithAccount(std::u16string(kDemoAccount)));
     dialog.Click(ui::kOk);
+    ASSERT_TRUE(WaitForAnswer(dialog, boxes));
     EXPECT_TRUE(dialog.IsVisible());
     EXPECT_TRUE(dialog.IsEnabled(ui::kOk));
     dialog.SetText(kAccountEdit, u"13700000002");
@@ -216,7 +225,10 @@ TEST_P(SignUpStatus, IsReportedAndTheDialogStaysOpen) {
   int end = RunSignUp([&](CDlgSignUp& dialog) {
     Fill(dialog, form);
     dialog.Click(ui::kOk);
+    EXPECT_FALSE(dialog.IsEnabled(ui::kOk));  // while the request runs
+    EXPECT_TRUE(WaitForAnswer(dialog, boxes));
     EXPECT_TRUE(dialog.IsEnabled(ui::kOk));
+    EXPECT_EQ(dialog.Text(kPasswordEdit), form.password);
     dialog.EndDialog(ui::kCancel);
   });
   EXPECT_EQ(end, ui::kCancel);
@@ -237,6 +249,85 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"server_error", ScriptedReply::Status(500), kOther},
                       StatusCase{"unreachable", std::nullopt, kOther}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// The login window keeps its sign-up dialog, so a worker still waiting when the member closes it
+// finds the dialog alive. While the service is silent the dialog handles events and can be
+// closed; the answer that comes after that, while the dialog is open again, is dropped without a
+// word, and the answer to the new opening's own request is reported as usual.
+TEST_F(SignUpTest, ASilentServiceNeitherBlocksNorReachesALaterOpening) {
+  ScriptedHttpServer& first = KeptServer();
+  first.SetDefaultReply(ScriptedReply::NeverAnswer());
+  ScriptedHttpServer& second = KeptServer();
+  second.SetDefaultReply(ScriptedReply::NeverAnswer());
+  UseService(first.BaseUrl(), first.BaseUrl());
+  MessageBoxes boxes;
+  auto& login = *new CDlgLogin;  // never destroyed, as in the program
+  login.CreateModeless(nullptr);
+  login.Show();
+  CDlgSignUp& dialog = login.SignUp();
+
+  // The first opening: sent, then closed with Esc while the service is silent.
+  bool ticked = false;  // a timer fired while the request was outstanding
+  bool waited = false;
+  bool okEnabledWhileWaiting = true;
+  std::size_t boxesWhileWaiting = 0;
+  bool sentTwice = false;
+  Soon([&] {
+    Fill(dialog, Form{});
+    QTimer::singleShot(0, [&] { ticked = true; });
+    dialog.Click(ui::kOk);
+    waited = WaitFor([&] { return ticked && first.Requests().size() == 1; });
+    okEnabledWhileWaiting = dialog.IsEnabled(ui::kOk);
+    boxesWhileWaiting = boxes.Shown().size();
+    QTest::keyClick(dialog.ControlWidget(kQqEdit), Qt::Key_Return);
+    sentTwice = QTest::qWaitFor([&] { return first.Requests().size() > 1; }, 500);
+    QTest::keyClick(dialog.Widget(), Qt::Key_Escape);
+  });
+  login.Click(CDlgLoginIds::kSignUpButton);  // returns once the dialog is closed
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(okEnabledWhileWaiting);
+  EXPECT_EQ(boxesWhileWaiting, 0u);
+  EXPECT_FALSE(sentTwice);
+  EXPECT_FALSE(dialog.IsVisible());
+
+  // The second opening starts as usual and waits for its own request when the first one's
+  // answer comes.
+  std::vector<std::u16string> fieldsOnOpening;
+  bool okEnabledOnOpening = false;
+  bool secondRequested = false;
+  bool lateBox = false;
+  bool ended = false;
+  bool openAfterFailure = false;
+  std::u16string accountAfterFailure;
+  Soon([&] {
+    for (int field : {kAccountEdit, kPasswordEdit, kConfirmationEdit, kQqEdit, kShopPageEdit}) {
+      fieldsOnOpening.push_back(dialog.Text(field));
+    }
+    okEnabledOnOpening = dialog.IsEnabled(ui::kOk);
+    UseService(second.BaseUrl(), second.BaseUrl());
+    Fill(dialog, WithAccount(u"13700000009"));
+    dialog.Click(ui::kOk);
+    secondRequested = WaitFor([&] { return second.Requests().size() == 1; });
+    first.Stop();
+    lateBox = QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 1500);
+    second.Stop();
+    ended = WaitForAnswer(dialog, boxes);
+    openAfterFailure = dialog.IsVisible();
+    accountAfterFailure = dialog.Text(kAccountEdit);
+    dialog.EndDialog(ui::kCancel);
+  });
+  login.Click(CDlgLoginIds::kSignUpButton);
+  EXPECT_EQ(fieldsOnOpening, std::vector<std::u16string>(5));
+  EXPECT_TRUE(okEnabledOnOpening);
+  EXPECT_TRUE(secondRequested);
+  EXPECT_FALSE(lateBox) << "the first opening's answer was reported";
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(openAfterFailure);
+  EXPECT_EQ(accountAfterFailure, u"13700000009");
+  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(kOther)});
+  EXPECT_EQ(first.Requests().size(), 1u);
+  EXPECT_EQ(second.Requests().size(), 1u);
+}
 
 TEST_F(SignUpTest, CancelSendsNothing) {
   ScriptedHttpServer& server = KeptServer();

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -136,11 +137,14 @@ TEST_F(ChatBoxService, AddingTheTaskWorksOnceAndTheItemIsManaged) {
   ASSERT_EQ(managed(), 0);
 
   window.Click(kAddButton);
+  ASSERT_TRUE(WaitFor([&] { return !boxes_->Shown().empty(); }));
 
   EXPECT_EQ(boxes_->Texts(), std::vector<std::u16string>{std::u16string(kAdded)});
   EXPECT_FALSE(window.IsEnabled(kAddButton));
   EXPECT_EQ(managed(), 1);
-  window.Click(kAddButton);  // a disabled button takes no click
+  window.Click(kAddButton);    // a disabled button takes no click
+  window.Command(kAddButton);  // nor does the command behind it, once the task was added
+  QTest::qWait(300);           // a second add would need a worker and an answer
   EXPECT_EQ(boxes_->Shown().size(), 1u);
   EXPECT_EQ(managed(), 1);
 }
@@ -297,6 +301,7 @@ TEST_F(ChatBoxFaults, FailedAddGivesTheButtonBack) {
   server.SetDefaultReply(ScriptedReply::Status(500));
   CDlgChatBox& window = OpenOn(server);
   window.Click(kAddButton);
+  ASSERT_TRUE(WaitFor([&] { return !boxes_->Shown().empty(); }));
   EXPECT_EQ(boxes_->Texts(), std::vector<std::u16string>{std::u16string(kAddFailed)});
   EXPECT_TRUE(window.IsEnabled(kAddButton));
   std::vector<RecordedRequest> requests = server.Requests();
@@ -304,6 +309,41 @@ TEST_F(ChatBoxFaults, FailedAddGivesTheButtonBack) {
   EXPECT_EQ(requests[2].method, "POST");
   EXPECT_EQ(requests[2].target, "/task-item?token=tok&pid=9");
   EXPECT_EQ(requests[2].body, "");
+}
+
+// The add runs on a worker: while the service stays silent the window keeps handling events,
+// and neither a click nor the command behind it starts a second add.
+TEST_F(ChatBoxFaults, TheWindowStaysResponsiveWhileAnAddWaits) {
+  ScriptedHttpServer& server = KeptServer();
+  server.SetDefaultReply(ScriptedReply::Status(404));
+  CDlgChatBox& window = OpenOn(server);
+  server.SetDefaultReply(ScriptedReply::NeverAnswer());
+  bool ticked = false;
+  QTimer::singleShot(0, [&] { ticked = true; });
+
+  window.Click(kAddButton);
+  // The timer can fire only while the request is outstanding if the UI thread is free.
+  ASSERT_TRUE(WaitFor([&] { return ticked && server.Requests().size() >= 3; }));
+  EXPECT_FALSE(window.IsEnabled(kAddButton));
+  EXPECT_TRUE(boxes_->Shown().empty());
+
+  window.Click(kAddButton);
+  window.Command(kAddButton);
+  EXPECT_FALSE(QTest::qWaitFor([&] { return server.Requests().size() > 3; }, 500));
+  // Other controls answer meanwhile: a message goes out.
+  TypeAndPressEnter(window, QStringLiteral("还在吗"));
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 4; }));
+  EXPECT_EQ(server.Requests()[3].target, "/chat?token=tok");
+
+  // Both requests end when the connections go; the add's failure gives the button back.
+  server.Stop();
+  ASSERT_TRUE(WaitFor([&] { return window.IsEnabled(kAddButton); }));
+  ASSERT_TRUE(WaitForSendToEnd(window));
+  std::vector<std::u16string> texts = boxes_->Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kAddFailed), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kSendFailed), 1);
+  EXPECT_EQ(texts.size(), 2u);
+  EXPECT_EQ(server.Requests().size(), 4u);
 }
 
 }  // namespace

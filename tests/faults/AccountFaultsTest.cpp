@@ -68,11 +68,14 @@ TEST_P(ServerFaultMatrix, LogIn) {
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
-// The request runs on the user-interface thread: each click has ended when Click returns.
+// The request runs on a worker: each click has ended once its box was answered and "注册" is
+// enabled again.
 TEST_P(ServerFaultMatrix, SignUp) {
   using namespace CDlgSignUpIds;
   CDlgSignUp dialog;
   struct AfterFirstClick {
+    bool okDisabledWhileWaiting = false;
+    bool ended = false;
     std::vector<std::u16string> boxes;
     bool open = false;
     bool okEnabled = false;
@@ -85,6 +88,8 @@ TEST_P(ServerFaultMatrix, SignUp) {
     for (std::size_t i = 0; i < std::size(fields); ++i) dialog.SetText(fields[i], values[i]);
     ArmFault(requests::kSignUp);
     dialog.Click(ui::kOk);
+    first.okDisabledWhileWaiting = !dialog.IsEnabled(ui::kOk);
+    first.ended = WaitForEnd([&] { return !boxes_.empty() && dialog.IsEnabled(ui::kOk); });
     first.boxes = BoxTexts();
     first.open = dialog.IsVisible();
     first.okEnabled = dialog.IsEnabled(ui::kOk);
@@ -101,6 +106,8 @@ TEST_P(ServerFaultMatrix, SignUp) {
   });
   const int ended = dialog.RunModal();
 
+  EXPECT_TRUE(first.okDisabledWhileWaiting);
+  ASSERT_TRUE(first.ended);
   EXPECT_EQ(ended, ui::kOk);
   if (IsOk(Fault())) {
     // The answer to a sign-up is not read: any 200 is a member registered.

@@ -115,7 +115,7 @@ TEST_P(ServerFaultMatrix, SendChat) {
   EXPECT_EQ(boxes_.size(), shown);
 }
 
-// The request runs on the user-interface thread: each click has ended when Click returns.
+// The request runs on a worker: each click has ended once its box was answered.
 TEST_P(ServerFaultMatrix, AddTaskItem) {
   CKorvanaDlg& main = OpenMainWindow();
   ActAsLoggedIn();
@@ -123,6 +123,8 @@ TEST_P(ServerFaultMatrix, AddTaskItem) {
   ASSERT_TRUE(WaitForDetails(window));
   ArmFault(requests::kAddTaskItem);
   window.Click(kAddButton);
+  EXPECT_FALSE(window.IsEnabled(kAddButton));  // while the request runs
+  ASSERT_TRUE(WaitForEnd([&] { return !boxes_.empty(); }));
 
   if (IsOk(Fault())) {
     // The answer is not read: any 200 is the task added, and there is nothing more to add.
@@ -135,6 +137,7 @@ TEST_P(ServerFaultMatrix, AddTaskItem) {
 
   Heal();
   window.Click(kAddButton);
+  ASSERT_TRUE(WaitForEnd([&] { return boxes_.size() == 2; }));
   EXPECT_EQ(BoxTexts(), (Texts{std::u16string(kAddFailed), std::u16string(kAdded)}));
   EXPECT_FALSE(window.IsEnabled(kAddButton));
   EXPECT_EQ(server_.Requests().back().target,
