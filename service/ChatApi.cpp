@@ -1,5 +1,6 @@
 #include "service/ChatApi.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
+// What a step that marked messages delivered answers; anything else is a mark not made.
+constexpr int kMarked = 200;
 
 std::string MessageList(const std::vector<StoredMessage>& messages) {
   XmlWriter xml("Messages");
@@ -58,7 +61,13 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
   if (!context.claims.TryClaim(member)) return ApiCall::Xml(MessageList({}));
   std::vector<StoredMessage> messages;
   try {
-    messages = ChatStore(call.Db()).Undelivered(member, context.settings.messagesPerPoll);
+    ChatStore chat(call.Db());
+    // Messages an earlier poll delivered, whose mark failed, are marked first: never sent twice.
+    if (const std::optional<std::int64_t> owed = context.claims.Owed(member)) {
+      chat.MarkDelivered(member, *owed);
+      context.claims.Settle(member);
+    }
+    messages = chat.Undelivered(member, context.settings.messagesPerPoll);
   } catch (...) {
     context.claims.Release(member);
     throw;
@@ -70,12 +79,17 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
   HttpAnswer answer = ApiCall::Xml(MessageList(messages));
   answer.onAcknowledged = [&context, member, lastId = messages.back().id](bool acknowledged,
                                                                           int worker) {
-    // Unacknowledged messages stay queued for the next poll.
-    if (acknowledged && worker >= 0) {
-      context.finish(worker, [member, lastId](ApiCall& later) {
-        ChatStore(later.Db()).MarkDelivered(member, lastId);
-        return ApiCall::Done();
-      });
+    // Unacknowledged messages stay queued for the next poll. Acknowledged ones that cannot be
+    // marked now are owed a mark, which the next poll makes before it reads.
+    if (acknowledged) {
+      const bool marked =
+          worker >= 0 && context.finish(worker,
+                                        [member, lastId](ApiCall& later) {
+                                          ChatStore(later.Db()).MarkDelivered(member, lastId);
+                                          return ApiCall::Done();
+                                        })
+                                 .status == ApiCall::Done().status;
+      if (!marked) context.claims.Owe(member, lastId);
     }
     context.claims.Release(member);
   };

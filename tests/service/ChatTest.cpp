@@ -15,6 +15,7 @@
 #include "net/TextHelpers.h"
 #include "service/Database.h"
 #include "service/MemberStore.h"
+#include "service/Statement.h"
 #include "service/TextLimits.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
@@ -162,6 +163,43 @@ TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].content, u"不要丢");
   ExpectNothingMore(publisher);
+}
+
+// Messages that reached the poller but could not be marked delivered (here the database refuses
+// the update) are not handed out again: the mark is owed, and the next poll makes it before it
+// reads anything. While the database still refuses, that poll fails rather than repeat them.
+TEST_F(ChatTest, MessagesWhoseMarkFailedAreNotHandedOutAgain) {
+  EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"只一次", publisher.id, task)), 200);
+  const auto refuseMarks = [this](bool refuse) {
+    Database database(DatabasePath().string());
+    database.Execute(refuse ? "CREATE TRIGGER refuse_mark BEFORE UPDATE OF delivered ON messages "
+                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                            : "DROP TRIGGER refuse_mark;");
+  };
+  refuseMarks(true);
+  const std::vector<ChatMessageRecord> first = Messages(publisher);
+  ASSERT_EQ(first.size(), 1u);
+  // Until its acknowledgement is handled the poll's claim answers nothing; after it, the owed
+  // mark is tried first and refused again.
+  std::string answer;
+  int status = 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (status == 200 && std::chrono::steady_clock::now() < deadline) {
+    status = Call(api::GetMessages(api, publisher.token), answer);
+    if (status != 200) break;
+    const auto again = ReadChatMessageList(answer).value_or(std::vector<ChatMessageRecord>{});
+    ASSERT_TRUE(again.empty()) << WideToUtf8(again.front().content) << " came twice";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(status, 500);
+
+  refuseMarks(false);
+  EXPECT_TRUE(Messages(publisher).empty());
+  ExpectNothingMore(publisher);
+  Database database(DatabasePath().string());
+  Statement undelivered(database, "SELECT count(*) FROM messages WHERE delivered = 0");
+  ASSERT_TRUE(undelivered.Step());
+  EXPECT_EQ(undelivered.Integer(0), 0);
 }
 
 TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
