@@ -82,13 +82,14 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
     // Unacknowledged messages stay queued for the next poll. Acknowledged ones that cannot be
     // marked now are owed a mark, which the next poll makes before it reads.
     if (acknowledged) {
-      const bool marked =
-          worker >= 0 && context.finish(worker,
-                                        [member, lastId](ApiCall& later) {
-                                          ChatStore(later.Db()).MarkDelivered(member, lastId);
-                                          return ApiCall::Done();
-                                        })
-                                 .status == ApiCall::Done().status;
+      bool marked = false;
+      if (worker >= 0) {
+        const HttpAnswer step = context.finish(worker, [member, lastId](ApiCall& later) {
+          ChatStore(later.Db()).MarkDelivered(member, lastId);
+          return ApiCall::Done();
+        });
+        marked = step.status == kMarked;
+      }
       if (!marked) context.claims.Owe(member, lastId);
     }
     context.claims.Release(member);
