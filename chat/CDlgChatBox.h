@@ -15,10 +15,9 @@ namespace korvana {
 // task management. A top-level window with its own taskbar entry; closing it only hides it.
 //
 // Its workers (the details at creation, one per send, one per click on "加入我的任务") reach the
-// window through `this`. That is
-// safe only because a chat window lives until the process ends: the registry that opens it
-// never lets it go, and the program ends with _Exit. Whoever destroys one (a test) must first
-// let its workers end.
+// window through `this`. That is safe only because a chat window lives until the process ends:
+// the registry that opens it never lets it go, and the program ends with _Exit. Whoever destroys
+// one (a test) must first let its workers end.
 class CDlgChatBox : public ui::Window {
  public:
   // Sent by a send worker whose message the service did not take; wParam: the message's row.
