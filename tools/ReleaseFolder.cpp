@@ -1,24 +1,15 @@
 #include "tools/ReleaseFolder.h"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/FileVersion.h"
 
 namespace korvana::tools {
 namespace {
-
-std::optional<std::string> ReadBytes(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file && !file.eof()) return std::nullopt;
-  return bytes;
-}
 
 // Beside the target, then renamed over it: the update server never serves half a file.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes, std::string& problem) {
@@ -30,20 +21,34 @@ bool WriteBytes(const std::filesystem::path& path, std::string_view bytes, std::
   return false;
 }
 
+// The Updater installs a release only when the version inside the signed program is newer than
+// the installed one's, and the client's check settles only when the published version is its
+// own: the version published must be the program's.
+bool CarriesVersion(const std::filesystem::path& program, const sys::FileVersion& version,
+                    std::string& problem) {
+  std::optional<std::string> bytes = ReadProgram(program);
+  if (!bytes) {
+    problem = "cannot read the program " + program.string();
+    return false;
+  }
+  std::optional<sys::FileVersion> carried = sys::FindVersionMarker(*bytes);
+  if (carried == version) return true;
+  problem = program.string() +
+            (carried ? " is file version " + sys::FormatFileVersion(*carried)
+                     : std::string(" carries no file version")) +
+            ", not " + sys::FormatFileVersion(version);
+  return false;
+}
+
 }  // namespace
 
-bool IsFileVersion(std::string_view version) {
-  int parts = 0;
-  while (true) {
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), value);
-    if (error != std::errc() || end == version.data() || value > 65535) return false;
-    ++parts;
-    version.remove_prefix(static_cast<std::size_t>(end - version.data()));
-    if (version.empty()) return parts == 4;
-    if (version.front() != '.' || parts == 4) return false;
-    version.remove_prefix(1);
-  }
+std::optional<std::string> ReadProgram(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file && !file.eof()) return std::nullopt;
+  return bytes;
 }
 
 std::string VersionDocument(std::string_view version) {
@@ -54,7 +59,7 @@ std::string VersionDocument(std::string_view version) {
 
 bool WriteSignedProgram(const std::filesystem::path& program, const sys::SignSecretKey& key,
                         const std::filesystem::path& signedPath, std::string& problem) {
-  std::optional<std::string> bytes = ReadBytes(program);
+  std::optional<std::string> bytes = ReadProgram(program);
   if (!bytes) {
     problem = "cannot read the program " + program.string();
     return false;
@@ -70,10 +75,12 @@ bool WriteSignedProgram(const std::filesystem::path& program, const sys::SignSec
 bool WriteReleaseFolder(const std::filesystem::path& program, const sys::SignSecretKey& key,
                         std::string_view version, const std::filesystem::path& folder,
                         std::string& problem) {
-  if (!IsFileVersion(version)) {
-    problem = "the version must look like 1.0.0.6 (four numbers up to 65535)";
+  std::optional<sys::FileVersion> published = sys::ParseFileVersion(version);
+  if (!published) {
+    problem = "the version must look like 1.0.0.6: four numbers up to 65535, no leading zeros";
     return false;
   }
+  if (!CarriesVersion(program, *published, problem)) return false;
   std::error_code error;
   std::filesystem::create_directories(folder / "files", error);
   if (error) {

@@ -5,6 +5,7 @@
 //   DIR/version.xml      the version that the client's check compares with its own
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,15 @@
 
 namespace korvana::tools {
 
-// True for "a.b.c.d", each part a number up to 65535: the only form a file version takes.
-bool IsFileVersion(std::string_view version);
-
 std::string VersionDocument(std::string_view version);
 
-// Signs the program and writes both files; false with `problem` saying why. The program goes in
-// before the version is published, so a client that sees the new version can always download it.
+// The bytes of a regular file; nullopt when there is none or it cannot be read.
+std::optional<std::string> ReadProgram(const std::filesystem::path& path);
+
+// Signs the program and writes both files; false with `problem` saying why. The version is
+// written the one way a file version is written (1.0.0.6, no leading zeros) and is the one the
+// program carries. The program goes in before the version is published, so a client that sees
+// the new version can always download it.
 bool WriteReleaseFolder(const std::filesystem::path& program, const sys::SignSecretKey& key,
                         std::string_view version, const std::filesystem::path& folder,
                         std::string& problem);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/sys/FileVersion.h"
 #include "tools/KeyFiles.h"
 #include "tools/ReleaseFolder.h"
 
@@ -53,8 +54,11 @@ constexpr const char* kReleaseHelp =
     "Usage: korvana-sign release --key KEYFILE --version A.B.C.D PROGRAM FOLDER\n"
     "\n"
     "Writes the release folder that korvana-service --release FOLDER serves:\n"
-    "FOLDER/files/main.exe (PROGRAM, signed) and FOLDER/version.xml (the version, which must\n"
-    "be PROGRAM's own file version for the client's check to settle after the update).\n";
+    "FOLDER/files/main.exe (PROGRAM, signed) and FOLDER/version.xml (the version).\n"
+    "A.B.C.D is four numbers up to 65535 without leading zeros, and must be PROGRAM's own\n"
+    "file version: the Updater installs a release only when the version signed inside the\n"
+    "program is newer than the installed client's. To roll back, release the old code as a\n"
+    "higher version.\n";
 
 // "--name value" options and the remaining operands of one command.
 struct CommandLine {
@@ -136,9 +140,17 @@ int Verify(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::string problem;
   auto key = ReadPublicKey(*line.Option("--public-key"), problem);
   if (!key) return Failed(err, problem);
-  std::optional<std::size_t> payload = sys::VerifySignedFile(line.operands[0], *key);
-  if (!payload) return Failed(err, line.operands[0] + ": no good signature for this key");
-  out << line.operands[0] << ": good signature, program of " << *payload << " bytes\n";
+  const std::string& path = line.operands[0];
+  std::optional<std::string> bytes = ReadProgram(path);
+  if (!bytes) return Failed(err, "cannot read " + path);
+  std::optional<std::size_t> payload = sys::VerifySigned(*bytes, *key);
+  if (!payload) return Failed(err, path + ": no good signature for this key");
+  std::optional<sys::FileVersion> version =
+      sys::FindVersionMarker(std::string_view(*bytes).substr(0, *payload));
+  out << path << ": good signature, program of " << *payload << " bytes, "
+      << (version ? "file version " + sys::FormatFileVersion(*version)
+                  : std::string("no file version (the Updater refuses it)"))
+      << "\n";
   return kDone;
 }
 

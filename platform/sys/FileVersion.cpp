@@ -11,4 +11,8 @@ std::string FormatFileVersion(const FileVersion& version) {
   return text;
 }
 
+std::string VersionMarker(const FileVersion& version) {
+  return std::string(kVersionMarkerPrefix) + FormatFileVersion(version) + kVersionMarkerEnd;
+}
+
 }  // namespace sys

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/sys/FileVersion.h"
 #include "platform/sys/SignatureCheck.h"
 #include "tools/KeyFiles.h"
 #include "tools/SignCommands.h"
@@ -49,11 +50,13 @@ class SignToolTest : public ::testing::Test {
   void Keygen(const std::string& name) { ASSERT_EQ(Tool({"keygen", Path(name)}).status, 0); }
 
   fs::path folder_;
+  // As a built program: somewhere among its bytes, the marker of its file version.
   std::string program_ = std::string(
                              "\x7F"
                              "ELF",
                              4) +
-                         std::string(3000, 'k') + '\0' + "end";
+                         std::string(3000, 'k') + '\0' + sys::VersionMarker({1, 0, 0, 6}) + '\0' +
+                         "end";
 };
 
 TEST_F(SignToolTest, KeygenWritesAPrivateSecretKeyAndPrintsItsPublicHalf) {
@@ -90,6 +93,7 @@ TEST_F(SignToolTest, SignedProgramVerifiesAndCarriesTheProgramUnchanged) {
 
   ToolRun verified = Tool({"verify", "--public-key", Path("release.key.pub"), Path("signed")});
   EXPECT_EQ(verified.status, 0) << verified.err;
+  EXPECT_NE(verified.out.find("file version 1.0.0.6"), std::string::npos) << verified.out;
   std::string signedBytes = ReadAll(Path("signed"));
   EXPECT_EQ(signedBytes.substr(0, program_.size()), program_);
   EXPECT_TRUE(signedBytes.ends_with("KVSIGN01"));
@@ -148,13 +152,55 @@ TEST_F(SignToolTest, ReleaseWritesTheFolderTheUpdateServerServes) {
   EXPECT_EQ(served.substr(0, *payload), program_);
 }
 
-TEST_F(SignToolTest, ReleaseRefusesWhatIsNotAFileVersion) {
+// A file version is written one way only: "1.0.0.010" would be 10 to one reader and 8 to
+// another, and the Updater compares the versions it reads.
+TEST_F(SignToolTest, ReleaseAcceptsOnlyCanonicalVersions) {
   Keygen("release.key");
-  for (const char* version : {"1.0.0", "1.0.0.6.1", "1.0.0.65536", "1.0.0.x", "1..0.6", ""}) {
-    ToolRun run = Tool({"release", "--key", Path("release.key"), "--version", version,
+  struct Case {
+    const char* version;
+    bool accepted;
+  } cases[] = {
+      {"1.0.0.6", true},    {"1.0.0.010", false}, {"1.0.0.08", false},  {"01.0.0.6", false},
+      {"1.0.0.06", false},  {"1.0.0", false},     {"1.0.0.6.1", false}, {"1.0.0.65536", false},
+      {"1.0.0.x", false},   {"1..0.6", false},    {"1.0.0.6 ", false},  {"+1.0.0.6", false},
+      {"1.0.0.6\n", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    fs::remove_all(Path("release"));
+    ToolRun run = Tool({"release", "--key", Path("release.key"), "--version", c.version,
                         Path("program"), Path("release")});
-    EXPECT_EQ(run.status, 1) << version;
-    EXPECT_FALSE(fs::exists(Path("release/version.xml"))) << version;
+    EXPECT_EQ(run.status, c.accepted ? 0 : 1) << run.err;
+    if (!c.accepted) {
+      EXPECT_NE(run.err.find("no leading zeros"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(fs::exists(Path("release/version.xml")), c.accepted);
+    EXPECT_EQ(fs::exists(Path("release/files/main.exe")), c.accepted);
+  }
+}
+
+// The version published must be the one signed inside the program, or the Updater would refuse
+// the release (or the client ask again and again).
+TEST_F(SignToolTest, ReleaseRefusesAVersionThatIsNotTheProgramsOwn) {
+  Keygen("release.key");
+  WriteAll(Path("unversioned"),
+           "\x7F"
+           "ELF no version here");
+  struct Case {
+    const char* program;
+    const char* version;
+    const char* said;
+  } cases[] = {
+      {"program", "1.0.0.7", "is file version 1.0.0.6, not 1.0.0.7"},
+      {"unversioned", "1.0.0.6", "carries no file version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ToolRun run = Tool({"release", "--key", Path("release.key"), "--version", c.version,
+                        Path(c.program), Path("release")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("release")));
   }
 }
 
