@@ -14,8 +14,7 @@ CUpdaterDlg::CUpdaterDlg(UpdaterSettings settings, std::filesystem::path folder)
     : ui::Window(kCUpdaterDlgTemplate),
       settings_(std::move(settings)),
       folder_(std::move(folder)),
-      mailbox_(std::make_shared<DownloadMailbox>(
-          this, folder_ / MainProgramDownload::kTemporaryFileName)) {
+      mailbox_(std::make_shared<DownloadMailbox>(this)) {
   OnMessage(UM_DOWNLOAD_DONE, [this](ui::WParam, ui::LParam) { return OnDownloadDone(); });
   OnMessage(UM_DOWNLOAD_FAILED, [this](ui::WParam, ui::LParam) { return OnDownloadFailed(); });
   OnMessage(UM_DOWNLOAD_PROGRESS,

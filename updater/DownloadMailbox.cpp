@@ -1,9 +1,10 @@
 #include "updater/DownloadMailbox.h"
 
+#include <utility>
+
 namespace korvana {
 
-DownloadMailbox::DownloadMailbox(ui::Window* dialog, std::filesystem::path temporaryFile)
-    : dialog_(dialog), temporaryFile_(std::move(temporaryFile)) {}
+DownloadMailbox::DownloadMailbox(ui::Window* dialog) : dialog_(dialog) {}
 
 void DownloadMailbox::Post(unsigned message, ui::WParam wParam) {
   std::lock_guard guard(lock_);
@@ -15,18 +16,32 @@ bool DownloadMailbox::Cancelled() const {
   return cancelled_;
 }
 
+bool DownloadMailbox::Adopt(std::filesystem::path temporaryFile) {
+  std::lock_guard guard(lock_);
+  if (cancelled_) return false;
+  temporaryFile_ = std::move(temporaryFile);
+  return true;
+}
+
 bool DownloadMailbox::RunUnlessCancelled(const std::function<bool()>& step) {
   std::lock_guard guard(lock_);
   return !cancelled_ && step();
 }
 
+// The removal happens outside the lock: the worker may hold it for the rename, and the file
+// is removed by name, which never waits on what the file is.
 void DownloadMailbox::Cancel() {
-  std::lock_guard guard(lock_);
-  if (cancelled_) return;
-  cancelled_ = true;
-  dialog_ = nullptr;
+  std::filesystem::path temporaryFile;
+  {
+    std::lock_guard guard(lock_);
+    if (cancelled_) return;
+    cancelled_ = true;
+    dialog_ = nullptr;
+    temporaryFile = std::move(temporaryFile_);
+  }
+  if (temporaryFile.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove(temporaryFile_, ignored);
+  std::filesystem::remove(temporaryFile, ignored);
 }
 
 void DownloadMailbox::Close() {

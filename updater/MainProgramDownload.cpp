@@ -1,11 +1,12 @@
 #include "updater/MainProgramDownload.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
+#include <random>
 #include <thread>
 
-#include "platform/sys/SignatureCheck.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/UpdaterMessages.h"
 
@@ -19,13 +20,28 @@ struct EasyDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-// The program is complete on disk before it gets its name: a crash after the rename must not
-// leave a "korvana" whose blocks never reached the disk.
-bool SyncToDisk(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bool synced = ::fsync(::fileno(file)) == 0;
-  return std::fclose(file) == 0 && synced;
+constexpr std::string_view kNameLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// A name already in the folder is passed over, as the system's own temporary files do; this many
+// in a row means something fills the folder on purpose.
+constexpr int kNameAttempts = 100;
+
+std::mutex testNameLock;
+std::string testName;
+
+std::string NewTemporaryFileName() {
+  {
+    std::lock_guard guard(testNameLock);
+    if (!testName.empty()) return testName;
+  }
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> letter(0, kNameLetters.size() - 1);
+  std::string name(MainProgramDownload::kTemporaryFilePrefix);
+  for (std::size_t i = 0; i < MainProgramDownload::kTemporaryFileRandomLetters; ++i) {
+    name += kNameLetters[letter(random)];
+  }
+  return name;
 }
 
 }  // namespace
@@ -34,12 +50,7 @@ MainProgramDownload::MainProgramDownload(std::shared_ptr<DownloadMailbox> mailbo
                                          UpdaterSettings settings, fs::path folder)
     : mailbox_(std::move(mailbox)),
       settings_(std::move(settings)),
-      temporaryPath_(folder / kTemporaryFileName),
-      targetPath_(folder / kMainProgramName) {}
-
-MainProgramDownload::~MainProgramDownload() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+      folderPath_(std::move(folder)) {}
 
 int MainProgramDownload::Percent(std::int64_t received, std::int64_t total) {
   if (total <= 0) return -1;
@@ -47,34 +58,75 @@ int MainProgramDownload::Percent(std::int64_t received, std::int64_t total) {
   return static_cast<int>(received * 100 / total);
 }
 
+bool MainProgramDownload::IsTemporaryFileName(std::string_view name) {
+  if (!name.starts_with(kTemporaryFilePrefix)) return false;
+  name.remove_prefix(kTemporaryFilePrefix.size());
+  return name.size() == kTemporaryFileRandomLetters &&
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return kNameLetters.find(c) != std::string_view::npos; });
+}
+
+void MainProgramDownload::SetTemporaryFileNameForTests(std::string name) {
+  std::lock_guard guard(testNameLock);
+  testName = std::move(name);
+}
+
+// Everything in the folder happens under its lock, taken before anything there is touched and
+// held until this worker ends: a second Updater neither writes a download nor renames one while
+// the first works. What a killed Updater left behind is no one's once the lock is ours.
 void MainProgramDownload::Run() {
-  if (!mailbox_->RunUnlessCancelled([this] { return CreateTemporaryFile(); })) {
-    Fail(kTemporaryFileFailed);
-    return;
-  }
-  bool transferred = Transfer();
-  if (!CloseTemporaryFile() || !transferred) {
+  std::optional<sys::SignPublicKey> key = TrustedKey();
+  if (!key) return Fail(kNotConfigured);
+  folder_ = sys::OpenFolder::Open(folderPath_);
+  if (!folder_) return Fail(kTemporaryFileFailed);
+  if (!folder_->TryLock()) return Fail(kAnotherUpdaterRunning);
+  folder_->RemoveRegularFiles(&IsTemporaryFileName);
+  if (!CreateTemporaryFile()) return Fail(kTemporaryFileFailed);
+  if (!mailbox_->Adopt(folderPath_ / temporaryName_)) return Discard();
+  if (!Transfer()) {
     Discard();
-    Fail(kNetworkFailed);
-    return;
+    return Fail(kNetworkFailed);
   }
-  std::optional<std::size_t> programSize = VerifiedProgramSize();
-  if (!programSize) {
+  std::optional<VerifiedRelease> release = Verify(*key);
+  if (!release) {
     Discard();
-    Fail(kNetworkFailed);
-    return;
+    return Fail(kNetworkFailed);
   }
-  if (!mailbox_->RunUnlessCancelled([&] { return PutInPlace(*programSize); })) {
+  // Starting the program that is there would only ask for the update again.
+  if (!IsNewerThanInstalled(release->version)) {
     Discard();
-    Fail(kReplaceFailed);
-    return;
+    return Fail(kNotNewer);
   }
+  if (!PutInPlace(release->programSize)) {
+    Discard();
+    return Fail(kReplaceFailed);
+  }
+  // A program still open for writing cannot be started: closed before the window starts it.
+  file_.Close();
   mailbox_->Post(UM_DOWNLOAD_DONE);
 }
 
+// Without a key nothing could ever verify: say so before anything is downloaded.
+std::optional<sys::SignPublicKey> MainProgramDownload::TrustedKey() const {
+  if (settings_.releasePublicKey.size() != 64) return std::nullopt;
+  return sys::ParseSignPublicKey(settings_.releasePublicKey);
+}
+
+// Only a name that nothing has yet: whatever is already there, be it a link to a file elsewhere,
+// a FIFO or a folder, is never opened, so never written through and never waited on.
 bool MainProgramDownload::CreateTemporaryFile() {
-  file_ = std::fopen(temporaryPath_.c_str(), "wb");
-  return file_ != nullptr;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = NewTemporaryFileName();
+    bool taken = false;
+    std::optional<sys::OpenFile> file = folder_->CreateNew(name, taken);
+    if (file) {
+      file_ = std::move(*file);
+      temporaryName_ = std::move(name);
+      return true;
+    }
+    if (!taken) return false;
+  }
+  return false;
 }
 
 bool MainProgramDownload::Transfer() {
@@ -121,7 +173,7 @@ std::size_t MainProgramDownload::Write(char* data, std::size_t size, std::size_t
   auto* download = static_cast<MainProgramDownload*>(self);
   const std::size_t bytes = size * count;
   if (bytes > download->settings_.maxDownloadBytes - download->received_) return 0;
-  if (std::fwrite(data, 1, bytes, download->file_) != bytes) return 0;
+  if (!download->file_.Write(std::string_view(data, bytes))) return 0;
   download->received_ += bytes;
   // libcurl reads on while the socket has data, up to a megabyte and more, before it calls the
   // progress function again; a download paced by the writes would leave the bar standing still
@@ -162,36 +214,49 @@ void MainProgramDownload::ShowProgress(std::int64_t received, std::int64_t total
   mailbox_->Post(UM_DOWNLOAD_PROGRESS, static_cast<ui::WParam>(percent));
 }
 
-bool MainProgramDownload::CloseTemporaryFile() {
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed;
+// The signature is checked on the bytes of the very file that will be put in place, read through
+// its descriptor, not through its name.
+std::optional<MainProgramDownload::VerifiedRelease> MainProgramDownload::Verify(
+    const sys::SignPublicKey& key) const {
+  std::optional<std::string> bytes = file_.ReadAll();
+  if (!bytes) return std::nullopt;
+  std::optional<std::size_t> programSize = sys::VerifySigned(*bytes, key);
+  if (!programSize) return std::nullopt;
+  return VerifiedRelease{*programSize,
+                         sys::FindVersionMarker(std::string_view(*bytes).substr(0, *programSize))};
 }
 
-std::optional<std::size_t> MainProgramDownload::VerifiedProgramSize() const {
-  std::optional<sys::SignPublicKey> key = sys::ParseSignPublicKey(settings_.releasePublicKey);
-  if (!key || settings_.releasePublicKey.size() != 64) return std::nullopt;
-  return sys::VerifySignedFile(temporaryPath_, *key);
+// The installed program names its own version; a missing one, or one without a version (built
+// before programs carried it), takes any signed release. A release that names no version cannot
+// be shown to be newer.
+bool MainProgramDownload::IsNewerThanInstalled(
+    const std::optional<sys::FileVersion>& release) const {
+  if (!release) return false;
+  std::optional<sys::OpenFile> installed = folder_->OpenRegularFile(std::string(kMainProgramName));
+  std::optional<std::string> bytes = installed ? installed->ReadAll() : std::nullopt;
+  std::optional<sys::FileVersion> current = bytes ? sys::FindVersionMarker(*bytes) : std::nullopt;
+  return !current || *release > *current;
 }
 
-// The trailer comes off, the executable bit goes on, and only then does the file take the
-// program's name, in one rename within the folder.
+// The trailer comes off, the executable bit goes on, and the program is complete on disk before
+// it gets its name (a crash after the rename must not leave a "korvana" whose blocks never
+// reached the disk); only then does the file take the program's name, in one rename within the
+// folder. A cancel is kept out for the rename alone, which never waits on the disk's contents.
 bool MainProgramDownload::PutInPlace(std::size_t programSize) {
-  std::error_code error;
-  fs::resize_file(temporaryPath_, programSize, error);
-  if (error) return false;
-  fs::permissions(temporaryPath_,
-                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec,
-                  error);
-  if (error || !SyncToDisk(temporaryPath_)) return false;
-  fs::rename(temporaryPath_, targetPath_, error);
-  return !error;
+  using fs::perms;
+  if (!file_.Truncate(programSize) ||
+      !file_.SetPermissions(perms::owner_all | perms::group_read | perms::group_exec |
+                            perms::others_read | perms::others_exec) ||
+      !file_.Sync()) {
+    return false;
+  }
+  return mailbox_->RunUnlessCancelled(
+      [this] { return folder_->RenameOver(file_, temporaryName_, std::string(kMainProgramName)); });
 }
 
 void MainProgramDownload::Discard() {
-  std::error_code ignored;
-  fs::remove(temporaryPath_, ignored);
+  file_.Close();
+  if (!temporaryName_.empty()) folder_->Remove(temporaryName_);
 }
 
 // A cancelled download ends quietly: the member asked for it.

@@ -86,6 +86,10 @@ std::string UpdaterHelp() {
              "the release key, puts it in place of korvana in this program's folder and starts\n"
              "it. The client starts it when its version check finds a new release.\n"
              "\n"
+             "It installs only a release whose signed file version is newer than that of the\n"
+             "installed korvana (compared number by number); an older or equal one is refused\n"
+             "and the installed program kept. One Updater works on a folder at a time.\n"
+             "\n"
              "Settings (korvana.conf in $XDG_CONFIG_HOME/korvana, usually ~/.config/korvana):\n"
              "  service/update_url               update server (environment: KORVANA_UPDATE_URL)\n"
              "  update/public_key                trusted release key, 64 hex digits\n"
@@ -97,7 +101,7 @@ std::string UpdaterHelp() {
              "\n"
              "Release key built in: ") +
          (DefaultUpdaterSettings().releasePublicKey.empty()
-              ? "none (no update verifies until update/public_key is set)"
+              ? "none (updates are not configured until update/public_key is set)"
               : DefaultUpdaterSettings().releasePublicKey) +
          "\n";
 }

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/sys/FileVersion.h"
 #include "platform/ui/Application.h"
 #include "res/CUpdaterDlgTemplate.h"
 #include "tools/ReleaseFolder.h"
 #include "updater/CUpdaterDlg.h"
+#include "updater/MainProgramDownload.h"
 
 namespace korvana::test {
 
@@ -31,12 +33,30 @@ std::unique_ptr<ServiceProcess> StartUpdateServer(const fs::path& release) {
   return service;
 }
 
-std::string StandInProgram(const std::string& line, std::size_t padding) {
+std::string StandInProgram(const std::string& line, const std::string& version,
+                           std::size_t padding) {
   std::string script = "#!/bin/sh\necho " + line + " >> \"$(dirname \"$0\")/mark\"\nexit 0\n";
+  if (!version.empty()) script += "# " + sys::VersionMarker(*sys::ParseFileVersion(version)) + "\n";
   for (std::size_t written = 0; written < padding; written += 80) {
     script += "# " + std::string(77, 'p') + "\n";
   }
   return script;
+}
+
+std::set<std::string> FolderEntries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::set<std::string> TemporaryFiles(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (MainProgramDownload::IsTemporaryFileName(name)) names.insert(name);
+  }
+  return names;
 }
 
 void UpdateTest::SetUp() {
@@ -53,6 +73,7 @@ void UpdateTest::SetUp() {
 }
 
 void UpdateTest::TearDown() {
+  MainProgramDownload::SetTemporaryFileNameForTests({});
   ui::SetMessageBoxResponder([](const ui::MessageBoxRequest&) { return ui::kOk; });
   ui::Application::SetMainWindow(nullptr);
   std::error_code ignored;
@@ -100,7 +121,7 @@ std::string UpdateTest::Mark() const { return ReadFile(install_ / "mark"); }
 
 void UpdateTest::ExpectOldProgramUntouched() {
   EXPECT_EQ(ReadFile(Installed()), oldProgram_);
-  EXPECT_FALSE(fs::exists(TemporaryFile()));
+  EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
   // A program started by mistake would have marked by now; the failing paths start nothing.
   QTest::qWait(200);
   EXPECT_EQ(Mark(), "");

@@ -1,10 +1,13 @@
+#include <QProcess>
 #include <QTest>
 #include <filesystem>
 
 #include "app/CDlgCheckVersion.h"
 #include "platform/ui/Settings.h"
 #include "session/AppSettings.h"
+#include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/updater/UpdateFixture.h"
+#include "updater/MainProgramDownload.h"
 
 namespace korvana::test {
 namespace {
@@ -62,7 +65,45 @@ TEST_F(UpdateFlow, TheClientsCheckLeadsToTheNewProgramRunning) {
             std::vector<std::u16string>{u"检测到新版本，软件必须更新才能继续使用，点击确定继续。"});
   ASSERT_TRUE(WaitForMark("new\n")) << "mark: '" << Mark() << "'";
   EXPECT_EQ(ReadFile(Installed()), newProgram_);
-  EXPECT_FALSE(fs::exists(TemporaryFile()));
+  EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
+}
+
+// Two members' clients both asked, both members agreed: two Updaters on one folder. The first
+// holds the folder while its download is held up; the second says so and touches nothing, so it
+// can never write into the file the first verifies and puts in place. Killed mid-download, the
+// first leaves its temporary file, which the next Updater removes before it installs the release.
+TEST_F(UpdateFlow, ASecondUpdaterWaitsForNoneAndTheNextRunCleansUpAfterAKilledOne) {
+  WriteRelease("1.0.0.6");
+  ScriptedHttpServer server;
+  server.Enqueue(ScriptedReply::NeverAnswer());
+  server.SetDefaultReply(ScriptedReply::Status(200, SignedProgram()));
+  PointBothProgramsAt(server.BaseUrl());
+  QProcess first;
+  first.start(QString::fromStdString((install_ / "korvana-updater").string()), {});
+  ASSERT_TRUE(first.waitForStarted());
+  ASSERT_TRUE(server.WaitForRequests(1));
+  const std::set<std::string> firstsDownload = TemporaryFiles(install_);
+  ASSERT_EQ(firstsDownload.size(), 1u);
+
+  EXPECT_EQ(RunUpdater(SettingsFor(server.BaseUrl())), 0);
+
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{
+                        std::u16string(MainProgramDownload::kAnotherUpdaterRunning)});
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(ReadFile(Installed()), oldProgram_);
+  EXPECT_EQ(TemporaryFiles(install_), firstsDownload);
+
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished());
+  ASSERT_EQ(TemporaryFiles(install_), firstsDownload);
+  boxes_.clear();
+
+  EXPECT_EQ(RunUpdater(SettingsFor(server.BaseUrl())), 0);
+
+  EXPECT_EQ(boxes_, std::vector<std::u16string>{});
+  EXPECT_EQ(ReadFile(Installed()), newProgram_);
+  EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
+  EXPECT_TRUE(WaitForMark("new\n")) << Mark();
 }
 
 }  // namespace

@@ -21,21 +21,13 @@ namespace fs = std::filesystem;
 
 using Boxes = std::vector<std::u16string>;
 
-std::set<std::string> FolderEntries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class UpdaterDownloadFaults : public UpdateTest {
  protected:
   void SetUp() override {
     // Small enough to fit under the fault tests' size cap, and carrying markup, so that text
     // slipped in between elements changes the program's bytes.
-    newProgram_ =
-        StandInProgram("new") + "# <release><notes>new</notes><size>small</size></release>\n";
+    newProgram_ = StandInProgram("new", kNewVersion) +
+                  "# <release><notes>new</notes><size>small</size></release>\n";
     UpdateTest::SetUp();
     WriteRelease();
     signed_ = SignedProgram();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/FileVersion.h"
 #include "platform/ui/Application.h"
 #include "res/CUpdaterDlgTemplate.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
@@ -45,7 +46,7 @@ TEST_F(UpdateFromService, PutsTheSignedProgramInPlaceWithoutItsTrailerAndStartsI
   EXPECT_EQ(boxes_, Boxes{});
   EXPECT_EQ(ReadFile(Installed()), newProgram_);
   EXPECT_TRUE(IsExecutable(Installed()));
-  EXPECT_FALSE(fs::exists(TemporaryFile()));
+  EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
   EXPECT_EQ(progress_, 100);
   EXPECT_TRUE(WaitForMark("new\n")) << Mark();
 }
@@ -83,7 +84,15 @@ TEST_F(UpdateFromService, RejectsWhatTheReleaseKeyDidNotSign) {
        }(),
        sys::SignKeyHex(key_.publicKey)},
       {"another trusted key", signedProgram, sys::SignKeyHex(otherPair->publicKey)},
-      {"no usable key in the settings", signedProgram, "not a key"},
+      {"a version raised after signing",
+       [&] {
+         std::string bytes = signedProgram;
+         std::string marker = sys::VersionMarker(*sys::ParseFileVersion(kNewVersion));
+         std::size_t at = bytes.find(marker);
+         bytes.replace(at, marker.size(), sys::VersionMarker({9, 0, 0, 0}));
+         return bytes;
+       }(),
+       sys::SignKeyHex(key_.publicKey)},
       {"the program without its trailer", newProgram_, sys::SignKeyHex(key_.publicKey)},
   };
   for (const Case& c : cases) {
@@ -124,20 +133,7 @@ TEST_F(UpdateFromService, AFailedReplacementIsReportedAndLeavesTheOldInPlace) {
 
   EXPECT_EQ(boxes_, Boxes{kReplaceFailed});
   EXPECT_EQ(ReadFile(Installed() / "kept"), "kept");
-  EXPECT_FALSE(fs::exists(TemporaryFile()));
-}
-
-// Where the download cannot be written, the Updater says so and touches nothing.
-TEST_F(UpdateFromService, NoTemporaryFileEndsWithAMessage) {
-  WriteRelease();
-  StartService();
-  fs::create_directories(TemporaryFile() / "occupied");
-
-  EXPECT_EQ(RunUpdater(SettingsFor(service_->UpdateBase())), 0);
-
-  EXPECT_EQ(boxes_, Boxes{kTemporaryFileFailed});
-  EXPECT_EQ(ReadFile(Installed()), oldProgram_);
-  EXPECT_TRUE(fs::is_directory(TemporaryFile() / "occupied"));
+  EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
 }
 
 TEST_F(UpdateFromService, AReadOnlyFolderEndsWithAMessage) {
@@ -293,7 +289,7 @@ TEST_F(UpdateFromScriptedServer, EscDuringTheDownloadEndsWithNothingReplaced) {
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
     if (server_.Requests().empty()) return;
     timer->stop();
-    temporaryFileSeen = fs::exists(TemporaryFile());
+    temporaryFileSeen = !TemporaryFiles(install_).empty();
     QTest::keyClick(ui::Application::MainWindow()->Widget(), Qt::Key_Escape);
   });
   timer->start(5);
