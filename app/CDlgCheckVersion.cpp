@@ -107,6 +107,13 @@ void CDlgCheckVersion::OnInitDialog() {
   });
 }
 
+// Esc still ends the run, and with it the program; before a result has come it is the member's
+// cancel, which the program's exit status tells apart from a server failure.
+void CDlgCheckVersion::OnCancel() {
+  if (!settled_) cancelledByMember_ = true;
+  ui::Window::OnCancel();
+}
+
 // The worker always posts the "equal" result last, after a "differs" or "server down" it may
 // have posted. The first of those two decides; the trailing "equal" must not turn a demanded
 // update into a start of the main window, even while the question box is still open.

@@ -27,6 +27,10 @@ class CDlgCheckVersion : public ui::Window {
 
   UpdateOutcome Outcome() const { return outcome_; }
 
+  // True when the member ended the check (Esc) before its result came: the end code is then the
+  // dialog's Cancel, which shares its number with kUpdateServerDown but is no server failure.
+  bool CancelledByMember() const { return cancelledByMember_; }
+
   // The updater lives beside the running program; tests point elsewhere (empty: back beside).
   static std::filesystem::path UpdaterPath();
   static void SetUpdaterPathForTests(std::filesystem::path path);
@@ -36,6 +40,7 @@ class CDlgCheckVersion : public ui::Window {
   // Enter confirms nothing: the check has no button and no question yet. Ending the run here
   // would end the program as if an update had been declined. Esc still ends the run.
   void OnOk() override {}
+  void OnCancel() override;
 
  private:
   class Mailbox;
@@ -47,6 +52,7 @@ class CDlgCheckVersion : public ui::Window {
 
   std::shared_ptr<Mailbox> mailbox_;
   bool settled_ = false;
+  bool cancelledByMember_ = false;
   UpdateOutcome outcome_ = UpdateOutcome::kNone;
 };
 

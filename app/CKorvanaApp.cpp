@@ -39,6 +39,7 @@ int CKorvanaApp::InitInstance() {
 }
 
 int CKorvanaApp::ExitCode() const {
+  if (versionCheck_ != nullptr && versionCheck_->CancelledByMember()) return kExitCheckCancelled;
   if (checkResult_ == CDlgCheckVersion::kUpdateServerDown) return kExitUpdateServerDown;
   if (checkResult_ != CDlgCheckVersion::kVersionDiffers) return kExitClosed;
   switch (versionCheck_->Outcome()) {

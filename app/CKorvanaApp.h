@@ -13,6 +13,7 @@ inline constexpr int kExitUpdateStarted = 10;     // another version: the Update
 inline constexpr int kExitUpdateDeclined = 11;    // another version: the member declined
 inline constexpr int kExitUpdaterFailed = 12;     // another version: no Updater could start
 inline constexpr int kExitUpdateServerDown = 13;  // the update server did not answer
+inline constexpr int kExitCheckCancelled = 14;    // the member ended the version check (Esc)
 
 // The client's start-up: data folder, version check (in the plain system look), then the skin
 // and the main window. When InitInstance returns the program is to end at once: workers are

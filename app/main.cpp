@@ -33,7 +33,8 @@ constexpr const char* kProgramOptions =
     "  10  another version is published and the Updater was started\n"
     "  11  another version is published and the member declined the update\n"
     "  12  another version is published and the Updater could not be started\n"
-    "  13  the update server could not be reached\n";
+    "  13  the update server could not be reached\n"
+    "  14  the version check was cancelled (Esc) before it ended\n";
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -264,6 +265,35 @@ TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
   EXPECT_TRUE(ui::Application::SkinApplied());
   EXPECT_EQ(ui::Application::MainWindow(), app->MainDialog());
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Esc while the check waits on the server ends the program as before, but with a status of its
+// own: a script must not take the member's cancel for an unreachable update server.
+TEST_F(StartUp, EscDuringTheCheckEndsWithTheCancelledStatus) {
+  ScriptedHttpServer server;
+  server.SetDefaultReply(ScriptedReply::NeverAnswer());
+  UseService(server.BaseUrl(), server.BaseUrl());
+  MessageBoxes boxes;
+  auto* app = new CKorvanaApp;
+  // Before the main window, the check is the program's one window on screen.
+  auto checkWindow = [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isVisible()) return window;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  When([&] { return !server.Requests().empty() && checkWindow() != nullptr; },
+       [&] { QTest::keyClick(checkWindow(), Qt::Key_Escape); });
+
+  EXPECT_EQ(app->InitInstance(), ui::kCancel);
+  EXPECT_EQ(app->ExitCode(), kExitCheckCancelled);
+  EXPECT_EQ(app->MainDialog(), nullptr);
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  // The program ends here and its worker with it; in the test the worker lives on. Its request
+  // ends now, so that the box it raises for a dialog that is gone comes in this test.
+  server.Stop();
+  WaitFor([&] { return !boxes.Shown().empty(); });
 }
 
 struct EndCase {
