@@ -71,39 +71,47 @@ void MainProgramDownload::SetTemporaryFileNameForTests(std::string name) {
   testName = std::move(name);
 }
 
-// Everything in the folder happens under its lock, taken before anything there is touched and
-// held until this worker ends: a second Updater neither writes a download nor renames one while
-// the first works. What a killed Updater left behind is no one's once the lock is ours.
+// The folder is let go before the window hears how the run ended: the program put in place must
+// not be open for writing when the window starts it, and the folder is free for the next Updater
+// while a failure message waits for the member.
 void MainProgramDownload::Run() {
-  std::optional<sys::SignPublicKey> key = TrustedKey();
-  if (!key) return Fail(kNotConfigured);
-  folder_ = sys::OpenFolder::Open(folderPath_);
-  if (!folder_) return Fail(kTemporaryFileFailed);
-  if (!folder_->TryLock()) return Fail(kAnotherUpdaterRunning);
-  folder_->RemoveRegularFiles(&IsTemporaryFileName);
-  if (!CreateTemporaryFile()) return Fail(kTemporaryFileFailed);
-  if (!mailbox_->Adopt(folderPath_ / temporaryName_)) return Discard();
-  if (!Transfer()) {
-    Discard();
-    return Fail(kNetworkFailed);
-  }
-  std::optional<VerifiedRelease> release = Verify(*key);
-  if (!release) {
-    Discard();
-    return Fail(kNetworkFailed);
-  }
-  // Starting the program that is there would only ask for the update again.
-  if (!IsNewerThanInstalled(release->version)) {
-    Discard();
-    return Fail(kNotNewer);
-  }
-  if (!PutInPlace(release->programSize)) {
-    Discard();
-    return Fail(kReplaceFailed);
-  }
-  // A program still open for writing cannot be started: closed before the window starts it.
+  std::optional<std::u16string_view> failure = Install();
   file_.Close();
-  mailbox_->Post(UM_DOWNLOAD_DONE);
+  folder_.reset();
+  if (failure) {
+    Fail(*failure);
+  } else {
+    mailbox_->Post(UM_DOWNLOAD_DONE);
+  }
+}
+
+// Everything in the folder happens under its lock, taken before anything there is touched: a
+// second Updater neither writes a download nor renames one while the first works. What a killed
+// Updater left behind is no one's once the lock is ours.
+std::optional<std::u16string_view> MainProgramDownload::Install() {
+  std::optional<sys::SignPublicKey> key = TrustedKey();
+  if (!key) return kNotConfigured;
+  folder_ = sys::OpenFolder::Open(folderPath_);
+  if (!folder_) return kTemporaryFileFailed;
+  if (!folder_->TryLock()) return kAnotherUpdaterRunning;
+  folder_->RemoveRegularFiles(&IsTemporaryFileName);
+  if (!CreateTemporaryFile()) return kTemporaryFileFailed;
+  std::optional<std::u16string_view> failure = InstallIntoTemporaryFile(*key);
+  if (failure) Discard();
+  return failure;
+}
+
+std::optional<std::u16string_view> MainProgramDownload::InstallIntoTemporaryFile(
+    const sys::SignPublicKey& key) {
+  // Cancelled already: no message follows a cancel, whichever failure is named.
+  if (!mailbox_->Adopt(folderPath_ / temporaryName_)) return kNetworkFailed;
+  if (!Transfer()) return kNetworkFailed;
+  std::optional<VerifiedRelease> release = Verify(key);
+  if (!release) return kNetworkFailed;
+  // Starting the program that is there would only ask for the update again.
+  if (!IsNewerThanInstalled(release->version)) return kNotNewer;
+  if (!PutInPlace(release->programSize)) return kReplaceFailed;
+  return std::nullopt;
 }
 
 // Without a key nothing could ever verify: say so before anything is downloaded.

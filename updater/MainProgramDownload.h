@@ -71,6 +71,9 @@ class MainProgramDownload {
   static int Progress(void* self, std::int64_t total, std::int64_t received, std::int64_t,
                       std::int64_t);
 
+  // nullopt when the program is in place; otherwise the message that says why not.
+  std::optional<std::u16string_view> Install();
+  std::optional<std::u16string_view> InstallIntoTemporaryFile(const sys::SignPublicKey& key);
   std::optional<sys::SignPublicKey> TrustedKey() const;
   bool CreateTemporaryFile();
   bool Transfer();
