@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using Boxes = std::vector<std::u16string>;
-const std::u16string kNetworkFailed(MainProgramDownload::kNetworkFailed);
 const std::u16string kTemporaryFileFailed(MainProgramDownload::kTemporaryFileFailed);
 const std::u16string kNotConfigured(MainProgramDownload::kNotConfigured);
 const std::u16string kAnotherUpdaterRunning(MainProgramDownload::kAnotherUpdaterRunning);
