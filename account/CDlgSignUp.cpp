@@ -1,5 +1,8 @@
 #include "account/CDlgSignUp.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "net/ServiceApi.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Worker.h"
@@ -13,6 +16,13 @@ using namespace CDlgSignUpIds;
 namespace {
 
 constexpr std::size_t kAccountLength = 11;
+constexpr std::size_t kMinPasswordLength = 6;
+
+// Characters as the member counts them: a surrogate pair is one.
+std::size_t CharacterCount(std::u16string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
+}
 
 }  // namespace
 
@@ -32,6 +42,7 @@ void CDlgSignUp::OnOk() {
   if (!FieldsAreAcceptable()) return;
   Enable(ui::kOk, false);
   awaited_ = ++lastRequest_;
+  sentAccounts_[awaited_] = account_;
   ui::StartWorker(
       [this, request = awaited_,
        signUp = api::SignUp(Settings().apiBaseUrl, account_, password_, qq_, shopPage_)] {
@@ -47,7 +58,13 @@ void CDlgSignUp::OnCancel() {
 }
 
 ui::LResult CDlgSignUp::OnAnswered(ui::WParam request, int status) {
-  if (request != awaited_) return 0;
+  auto sent = sentAccounts_.extract(request);
+  const std::u16string account = sent ? std::move(sent.mapped()) : std::u16string();
+  if (request != awaited_) {
+    // Untold, the member would try again and hear that the account exists.
+    if (status == 200) ReportLateSignUp(account);
+    return 0;
+  }
   awaited_ = 0;
   ReportStatus(status);
   Enable(ui::kOk, true);
@@ -67,6 +84,10 @@ void CDlgSignUp::ReadFields() {
 bool CDlgSignUp::FieldsAreAcceptable() {
   if (account_.size() != kAccountLength) {
     ui::ShowMessageBox(this, u"请认真填写 11 位手机号码，诸多服务将依赖手机号码确认身份。");
+    return false;
+  }
+  if (CharacterCount(password_) < kMinPasswordLength) {
+    ui::ShowMessageBox(this, u"密码至少需要 6 个字符，请重新输入。");
     return false;
   }
   if (password_ != confirmation_) {
@@ -93,6 +114,11 @@ void CDlgSignUp::ReportStatus(int status) {
       ui::ShowMessageBox(this, u"注册失败，若此问题一直存在，请联系技术支持。");
       return;
   }
+}
+
+// Over the dialog when it is open again, else over the main window.
+void CDlgSignUp::ReportLateSignUp(const std::u16string& account) {
+  ui::ShowMessageBox(this, u"帐号 " + account + u" 已注册成功，你现在可以登录了。");
 }
 
 }  // namespace korvana

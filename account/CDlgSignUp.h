@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/ui/Window.h"
@@ -13,9 +14,10 @@ namespace korvana {
 //
 // The request runs on a worker, which posts kAnsweredMessage back; meanwhile "注册" is disabled
 // and the dialog can still be closed. An answer counts only for the request the dialog waits for
-// in its current opening: one that comes after Esc or the close box, or after the dialog was
-// opened again, is dropped without a word. The worker reaches the dialog through `this`, so the
-// dialog must outlive it: the login window keeps one for the life of the program. Whoever
+// in its current opening. One that comes after Esc or the close box, or after the dialog was
+// opened again, is dropped without a word when it is a failure; an account it made is still
+// reported, in a box of its own that names it. The worker reaches the dialog through `this`, so
+// the dialog must outlive it: the login window keeps one for the life of the program. Whoever
 // destroys one (a test) must first let its worker end.
 class CDlgSignUp : public ui::Window {
  public:
@@ -36,6 +38,7 @@ class CDlgSignUp : public ui::Window {
   bool FieldsAreAcceptable();
   ui::LResult OnAnswered(ui::WParam request, int status);
   void ReportStatus(int status);
+  void ReportLateSignUp(const std::u16string& account);
 
   std::u16string password_;
   std::u16string account_;
@@ -47,6 +50,8 @@ class CDlgSignUp : public ui::Window {
   // dialog waits for (0: none).
   ui::WParam lastRequest_ = 0;
   ui::WParam awaited_ = 0;
+  // UI thread only: the account each request still out would make, by the request's number.
+  std::map<ui::WParam, std::u16string> sentAccounts_;
 };
 
 }  // namespace korvana

@@ -135,16 +135,16 @@ void CDlgRoom::OnContactClicked(int row) {
   grid.SelectRow(row);
   grid.SetFocusedRow(row);
   std::u16string userId = grid.ItemText(row, kHallUserId);
-  std::u16string ownerQq = grid.ItemText(row, kHallOwnerQq);
-  // A row made from text between the records names no task and no publisher: there is nobody
-  // to talk to, and a chat window for nobody could only fail to send.
-  if (userId.empty() || grid.ItemText(row, kHallTaskId).empty()) return;
+  // A publisher without chat is named by QQ number only, whatever the row says of the task.
   if (userId == kChatDisabledUserId) {
     CDlgNoChat noChat;
-    noChat.SetQqNumber(std::move(ownerQq));
+    noChat.SetQqNumber(grid.ItemText(row, kHallOwnerQq));
     noChat.RunModal();
     return;
   }
+  // A row made from text between the records names no task and no publisher: there is nobody
+  // to talk to, and a chat window for nobody could only fail to send.
+  if (userId.empty() || grid.ItemText(row, kHallTaskId).empty()) return;
   if (SameId(Session::Instance().UserId(), userId)) {
     ui::ShowMessageBox(u"亲，这是你自己发布的任务，不能联系自己。");
     return;

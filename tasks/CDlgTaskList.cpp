@@ -33,7 +33,6 @@ CDlgTaskList::CDlgTaskList()
   OnMessage(UM_ANSWER_READY,
             [this](ui::WParam, ui::LParam answer) { return OnAnswerReady(answer); });
   OnMessage(UM_LIST_LOADED, [this](ui::WParam, ui::LParam) { return OnListLoaded(); });
-  RegisterMenuCommands();
 }
 
 CDlgTaskList::~CDlgTaskList() = default;

@@ -63,10 +63,10 @@ class CDlgTaskList : public ui::Window {
                     const std::u16string& note);
 
   // CDlgTaskListMenu.cpp
-  void RegisterMenuCommands();
   void OnOperationButton(const ui::GridButtonClick& click);
-  void OnDeleteCommand();
-  void StartStatusChange(std::u16string status);
+  void RunMenuCommand(int command, const std::u16string& itemId);
+  void OnDeleteCommand(const std::u16string& itemId);
+  void StartStatusChange(const std::u16string& itemId, std::u16string status);
   void SetTaskItemStatus(const std::u16string& itemId, const std::u16string& status);
 
   std::shared_ptr<RequestState> requests_;

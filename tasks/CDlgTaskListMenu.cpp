@@ -33,39 +33,55 @@ void NotAvailableYet() { ui::ShowMessageBox(u"此功能待加入。"); }
 
 }  // namespace
 
-void CDlgTaskList::RegisterMenuCommands() {
-  OnCommand(kTaskInfoCommand, NotAvailableYet);
-  OnCommand(kReportCommand, NotAvailableYet);
-  OnCommand(kInProgressCommand, [this] { StartStatusChange(kInProgress); });
-  OnCommand(kPaidCommand, [this] { StartStatusChange(kPaid); });
-  OnCommand(kReceivedCommand, [this] { StartStatusChange(kReceived); });
-  OnCommand(kDeleteCommand, [this] { OnDeleteCommand(); });
-}
-
-// The row is selected and focused first, so the chosen command acts on the row whose button was
-// clicked.
+// The item is fixed when its button is clicked and travels with the command: the menu and the
+// delete confirmation keep handling messages, so a reload may land while either is open and
+// leave the focus on another row.
 void CDlgTaskList::OnOperationButton(const ui::GridButtonClick& click) {
   if (click.row < 0 || click.item < 0 || click.button != 0) return;
   ui::ReportGrid& grid = Grid(kGrid);
   grid.SelectRow(click.row);
   grid.SetFocusedRow(click.row);
-  if (int command = ui::TrackPopupMenu(TaskProcessMenu(), click.screen); command != 0) {
-    Command(command);
+  const std::u16string itemId = CellByCaption(grid, click.row, kItemIdCaption);
+  RunMenuCommand(ui::TrackPopupMenu(TaskProcessMenu(), click.screen), itemId);
+}
+
+// command: the menu's choice, 0 when it was dismissed.
+void CDlgTaskList::RunMenuCommand(int command, const std::u16string& itemId) {
+  switch (command) {
+    case kTaskInfoCommand:
+    case kReportCommand:
+      NotAvailableYet();
+      return;
+    case kInProgressCommand:
+      StartStatusChange(itemId, kInProgress);
+      return;
+    case kPaidCommand:
+      StartStatusChange(itemId, kPaid);
+      return;
+    case kReceivedCommand:
+      StartStatusChange(itemId, kReceived);
+      return;
+    case kDeleteCommand:
+      OnDeleteCommand(itemId);
+      return;
+    default:
+      return;
   }
 }
 
-void CDlgTaskList::OnDeleteCommand() {
+void CDlgTaskList::OnDeleteCommand(const std::u16string& itemId) {
+  if (!ListsTaskItem(Grid(kGrid), itemId)) return;
   int answer = ui::ShowMessageBox(this, u"是否确定删除此条任务？", u"删除确认",
                                   ui::MessageBoxButtons::OkCancel);
-  if (answer == ui::kOk) StartStatusChange(kDelete);
+  if (answer == ui::kOk) StartStatusChange(itemId, kDelete);
 }
 
-// Sent as chosen, also when the row shows that state already.
-void CDlgTaskList::StartStatusChange(std::u16string status) {
-  std::u16string itemId = CellByCaption(Grid(kGrid), Grid(kGrid).FocusedRow(), kItemIdCaption);
-  StartCountedWorker([this, itemId = std::move(itemId), status = std::move(status)] {
-    SetTaskItemStatus(itemId, status);
-  });
+// Sent as chosen, also when the row shows that state already; but not for an item that a reload
+// has taken out of the list meanwhile.
+void CDlgTaskList::StartStatusChange(const std::u16string& itemId, std::u16string status) {
+  if (!ListsTaskItem(Grid(kGrid), itemId)) return;
+  StartCountedWorker(
+      [this, itemId, status = std::move(status)] { SetTaskItemStatus(itemId, status); });
 }
 
 // The lock is held until the reload has been asked for, so a status change never overlaps

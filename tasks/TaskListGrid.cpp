@@ -51,6 +51,14 @@ ui::GridRecord TaskListRow(TaskItemRecord& item) {
   return row;
 }
 
+// The first column whose caption matches, letter case aside; -1 when none does.
+int ColumnByCaption(const ui::ReportGrid& grid, std::u16string_view caption) {
+  for (int column = 0; column < grid.ColumnCount(); ++column) {
+    if (SameIgnoringCase(grid.Column(column).caption, caption)) return column;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SetUpTaskListGrid(ui::ReportGrid& grid) {
@@ -76,10 +84,17 @@ bool FillTaskListGrid(ui::ReportGrid& grid, std::string_view answer) {
 }
 
 std::u16string CellByCaption(const ui::ReportGrid& grid, int row, std::u16string_view caption) {
-  for (int column = 0; column < grid.ColumnCount(); ++column) {
-    if (SameIgnoringCase(grid.Column(column).caption, caption)) return grid.ItemText(row, column);
+  const int column = ColumnByCaption(grid, caption);
+  return column < 0 ? std::u16string() : grid.ItemText(row, column);
+}
+
+bool ListsTaskItem(const ui::ReportGrid& grid, std::u16string_view itemId) {
+  const int column = ColumnByCaption(grid, kItemIdCaption);
+  if (column < 0) return false;
+  for (int row = 0; row < grid.RowCount(); ++row) {
+    if (grid.ItemText(row, column) == itemId) return true;
   }
-  return {};
+  return false;
 }
 
 }  // namespace korvana

@@ -68,4 +68,7 @@ bool FillTaskListGrid(ui::ReportGrid& grid, std::string_view answer);
 // no column does.
 std::u16string CellByCaption(const ui::ReportGrid& grid, int row, std::u16string_view caption);
 
+// Whether a row of the grid holds the item with this id.
+bool ListsTaskItem(const ui::ReportGrid& grid, std::u16string_view itemId);
+
 }  // namespace korvana

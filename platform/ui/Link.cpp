@@ -19,6 +19,21 @@ LinkOpener CurrentOpener() {
   return opener;
 }
 
+// Addresses are stored as the member typed them; a blank inside one is sent as the browser
+// would send it.
+QString EncodeBlanks(const QString& address) {
+  QString encoded;
+  encoded.reserve(address.size());
+  for (QChar c : address) {
+    if (c.isSpace()) {
+      encoded += QString::fromLatin1(QUrl::toPercentEncoding(QString(c)));
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
 }  // namespace
 
 bool IsWebAddress(std::u16string_view url) {
@@ -32,8 +47,8 @@ std::u16string WebAddressFor(std::u16string_view written) {
   // A scheme is letters, digits, "+", "-" and "." from a letter on, then ":" and no port number;
   // "www.example.com:8080" has none.
   static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:(?![0-9])"));
-  QString address = detail::ToQString(written).trimmed();
-  if (address.isEmpty() || scheme.match(address).hasMatch()) return std::u16string(written);
+  QString address = EncodeBlanks(detail::ToQString(written).trimmed());
+  if (address.isEmpty() || scheme.match(address).hasMatch()) return detail::ToU16(address);
   return u"http://" + detail::ToU16(address);
 }
 

@@ -9,8 +9,9 @@ namespace ui {
 // True for absolute http and https addresses with a host; links open nothing else.
 bool IsWebAddress(std::u16string_view url);
 
-// What a link opens for the address a member or a setting wrote: an address without a scheme
-// ("www.example.com/shop") is taken as http://; anything else is left as it is.
+// What a link opens for the address a member or a setting wrote: blanks at the ends are dropped
+// and blanks inside are percent-encoded; an address without a scheme ("www.example.com/shop")
+// is then taken as http://.
 std::u16string WebAddressFor(std::u16string_view written);
 
 // Opens an http(s) address (after WebAddressFor) in the desktop's browser; refuses anything else

@@ -28,11 +28,12 @@ constexpr std::u16string_view kSignedUp = u"注册成功，你现在可以登录
 constexpr std::u16string_view kMissing = u"注册失败，缺少必填项。";
 constexpr std::u16string_view kExists = u"注册失败，该用户已经存在。";
 constexpr std::u16string_view kOther = u"注册失败，若此问题一直存在，请联系技术支持。";
+constexpr std::u16string_view kShortPassword = u"密码至少需要 6 个字符，请重新输入。";
 
 struct Form {
   std::u16string account = u"13700000001";
-  std::u16string password = u"pass";
-  std::u16string confirmation = u"pass";
+  std::u16string password = u"pass12";  // the shortest the dialog sends
+  std::u16string confirmation = u"pass12";
   std::u16string qq = u"12345";
   std::u16string shopPage = u"https://shop.example.com";
 };
@@ -132,6 +133,13 @@ Form WithAccount(std::u16string account) {
   return form;
 }
 
+Form WithPassword(std::u16string password) {
+  Form form;
+  form.password = password;
+  form.confirmation = std::move(password);
+  return form;
+}
+
 Form WithConfirmation(std::u16string confirmation) {
   Form form;
   form.password = u"Secret";
@@ -144,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CheckCase{"ten_digits", WithAccount(u"1370000000"), kBadAccount},
                       CheckCase{"twelve_digits", WithAccount(u"137000000011"), kBadAccount},
                       CheckCase{"empty_account", WithAccount(u""), kBadAccount},
+                      CheckCase{"empty_password", WithPassword(u""), kShortPassword},
+                      CheckCase{"five_characters", WithPassword(u"pass1"), kShortPassword},
+                      // Ten UTF-16 units, but five characters.
+                      CheckCase{"five_characters_beyond_the_bmp",
+                                WithPassword(u"\U0001D11E\U0001D11E\U0001D11E\U0001D11E\U0001D11E"),
+                                kShortPassword},
                       CheckCase{"other_confirmation", WithConfirmation(u"Secret2"), kMismatch},
                       // Exactly equal, letter case included: no password the member did not
                       // type twice.
@@ -184,7 +198,7 @@ TEST_F(SignUpTest, AnExistingAccountCanBeChangedAndSentAgain) {
   EXPECT_EQ(end, ui::kOk);
   EXPECT_EQ(boxes.Texts(),
             (std::vector<std::u16string>{std::u16string(kExists), std::u16string(kSignedUp)}));
-  EXPECT_TRUE(StoredMember(u"13700000002", u"pass").has_value());
+  EXPECT_TRUE(StoredMember(u"13700000002", u"pass12").has_value());
 }
 
 TEST_F(SignUpTest, EnterInAFieldRegisters) {
@@ -195,7 +209,7 @@ TEST_F(SignUpTest, EnterInAFieldRegisters) {
     QTest::keyClick(dialog.ControlWidget(kQqEdit), Qt::Key_Return);
   });
   EXPECT_EQ(end, ui::kOk);
-  EXPECT_TRUE(StoredMember(u"13700000003", u"pass").has_value());
+  EXPECT_TRUE(StoredMember(u"13700000003", u"pass12").has_value());
 }
 
 struct StatusCase {
@@ -219,7 +233,7 @@ TEST_P(SignUpStatus, IsReportedAndTheDialogStaysOpen) {
   UseService(server.BaseUrl(), server.BaseUrl());
   MessageBoxes boxes;
   Form form;
-  form.password = u"a&b%c";
+  form.password = u"a&b%cd";
   form.confirmation = form.password;
   form.shopPage = u"http://s.example/?x=1";
   int end = RunSignUp([&](CDlgSignUp& dialog) {
@@ -237,8 +251,9 @@ TEST_P(SignUpStatus, IsReportedAndTheDialogStaysOpen) {
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].method, "POST");
     EXPECT_EQ(server.Requests()[0].target, "/user");
-    EXPECT_EQ(server.Requests()[0].body,
-              "username=13700000001&password=a%26b%25c&qq=12345&shopurl=http://s.example/%3fx%3d1");
+    EXPECT_EQ(
+        server.Requests()[0].body,
+        "username=13700000001&password=a%26b%25cd&qq=12345&shopurl=http://s.example/%3fx%3d1");
   }
 }
 
@@ -327,6 +342,47 @@ TEST_F(SignUpTest, ASilentServiceNeitherBlocksNorReachesALaterOpening) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(kOther)});
   EXPECT_EQ(first.Requests().size(), 1u);
   EXPECT_EQ(second.Requests().size(), 1u);
+}
+
+// The member closed the dialog before the answer came. An account made is still reported, in a
+// box of its own that names it, also while the dialog is open again: untold, the member would try
+// again and hear that it exists.
+TEST_F(SignUpTest, AnAccountMadeAfterTheDialogClosedIsReported) {
+  UseDemoService();
+  MessageBoxes boxes;
+  auto& login = *new CDlgLogin;  // never destroyed, as in the program
+  login.CreateModeless(nullptr);
+  CDlgSignUp& dialog = login.SignUp();
+  const struct {
+    std::u16string account;
+    bool openAgain;  // else the dialog stays closed
+  } cases[] = {{u"13700000006", false}, {u"13700000007", true}};
+  std::vector<std::u16string> told;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.openAgain);
+    const std::size_t before = boxes.Shown().size();
+    auto answered = [&] { return boxes.Shown().size() > before; };
+    // Closed in the same turn as the click, before any answer can be handled.
+    Soon([&] {
+      Fill(dialog, WithAccount(c.account));
+      dialog.Click(ui::kOk);
+      QTest::keyClick(dialog.Widget(), Qt::Key_Escape);
+    });
+    login.Click(CDlgLoginIds::kSignUpButton);
+    EXPECT_FALSE(answered());
+    if (c.openAgain) {
+      Soon([&] {
+        EXPECT_TRUE(WaitFor(answered));
+        dialog.EndDialog(ui::kCancel);
+      });
+      login.Click(CDlgLoginIds::kSignUpButton);
+    } else {
+      EXPECT_TRUE(WaitFor(answered));
+    }
+    told.push_back(u"帐号 " + c.account + u" 已注册成功，你现在可以登录了。");
+    EXPECT_EQ(boxes.Texts(), told);
+    EXPECT_TRUE(StoredMember(c.account, u"pass12").has_value());
+  }
 }
 
 TEST_F(SignUpTest, CancelSendsNothing) {

@@ -104,18 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"failed_request", "", kFullFields}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
-// A shop written without a scheme opens as http://; any other scheme opens nothing.
+// A shop written without a scheme opens as http://, one with a blank after it opens too; any
+// other scheme opens nothing.
 TEST_F(UserPageTest, TheShopLinkOpensTheMembersShop) {
   std::vector<std::u16string> opened;
   ui::SetLinkOpener([&](const std::u16string& url) { opened.push_back(url); });
-  for (const char* shop :
-       {"shop.example.com/s?id=1", "https://shop.example.com/", "javascript:alert(1)"}) {
+  for (const char* shop : {"shop.example.com/s?id=1", "https://shop.example.com/",
+                           "javascript:alert(1)", "https://shop.example.com "}) {
     Show(std::string("<User><ShopUrl>") + shop + "</ShopUrl></User>");
     QTest::mouseClick(Page().ControlWidget(kShopLink), Qt::LeftButton);
   }
   ui::SetLinkOpener({});
   EXPECT_EQ(opened, (std::vector<std::u16string>{u"http://shop.example.com/s?id=1",
-                                                 u"https://shop.example.com/"}));
+                                                 u"https://shop.example.com/",
+                                                 u"https://shop.example.com"}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "tests/tasks/HallFixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "net/TextHelpers.h"
 #include "platform/ui/Application.h"
@@ -70,6 +72,29 @@ void HallFixture::ClickContact(int row) {
   // The button is 80 pixels wide at the left edge of its cell.
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                     QPoint(cell.left() + 40, cell.center().y()));
+}
+
+std::optional<NoChatShown> HallFixture::ClickContactReadingNoChat(int row) {
+  std::optional<NoChatShown> shown;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (!window->isVisible() || window->windowTitle() != QStringLiteral("对方禁用聊天功能")) {
+        continue;
+      }
+      closer.stop();
+      auto* qq = window->findChild<QLineEdit*>();
+      shown = NoChatShown{qq->text(), qq->isReadOnly()};
+      for (auto* button : window->findChildren<QAbstractButton*>()) {
+        // Synthetic mouse input would queue behind the click that opened the dialog.
+        if (button->text() == QStringLiteral("关闭窗口")) button->click();
+      }
+    }
+  });
+  closer.start();
+  ClickContact(row);  // returns when the dialog has ended
+  return shown;
 }
 
 std::vector<std::u16string> HallFixture::ColumnTexts(int column) {

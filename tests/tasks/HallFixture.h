@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QTableView>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ class HallPage : public CDlgRoom {
   using CDlgRoom::OnTimer;
 };
 
+// What the chat-disabled dialog showed.
+struct NoChatShown {
+  QString qq;
+  bool readOnly = false;
+};
+
 class HallFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -40,6 +47,9 @@ class HallFixture : public ::testing::Test {
 
   void TypeInFilter(const QString& keys);
   void ClickContact(int row);
+  // Clicks the row's contact button; the chat-disabled dialog it opens, if any, is read and
+  // closed with its button. Nothing when no such dialog came.
+  std::optional<NoChatShown> ClickContactReadingNoChat(int row);
 
   ui::ReportGrid& Grid() { return room_.Grid(CDlgRoomIds::kGrid); }
   QTableView* GridView() const;

@@ -123,6 +123,25 @@ TEST_F(TaskHallFaultTest, ContactOnAnEmptyRowOpensNoChat) {
       QTest::qWaitFor([&] { return chat->Text(CDlgChatBoxIds::kShopLabel) != u"***"; }, 30000));
 }
 
+// A publisher without chat is named by QQ number, also on a row that names no task.
+TEST_F(TaskHallFaultTest, ChatOffShowsTheQqWhateverTheTaskId) {
+  OpenWith(ScriptedReply::Status(
+      200,
+      "<Tasks><Task><View_UserId>0</View_UserId><OwnerQQ>30003003</OwnerQQ></Task>"
+      "<Task><Id></Id><View_UserId>0</View_UserId><OwnerQQ>40004004</OwnerQQ></Task>"
+      "<Task><Id>7</Id><View_UserId>0</View_UserId><OwnerQQ>50005005</OwnerQQ></Task></Tasks>"));
+  ASSERT_EQ(Grid().RowCount(), 3);
+  Session::Instance().SetLogin("token", u"99", u"13800138001");
+  const QString qqs[] = {"30003003", "40004004", "50005005"};
+  for (int row = 0; row < 3; ++row) {
+    std::optional<NoChatShown> shown = ClickContactReadingNoChat(row);
+    ASSERT_TRUE(shown.has_value()) << row;
+    EXPECT_EQ(shown->qq, qqs[row]);
+  }
+  EXPECT_EQ(room_.ChatWindows().Size(), 0u);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(TaskHallFaultTest, PriceFilterIsSentAsTyped) {
   OpenWith(ScriptedReply::Status(200, kTwoTasks));
   EXPECT_EQ(server_.Requests().at(0).target, "/tasks?price=");

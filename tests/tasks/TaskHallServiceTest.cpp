@@ -1,12 +1,10 @@
 // The task hall against the real korvana-service with its demo data.
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -190,30 +188,11 @@ TEST_F(TaskHallServiceTest, ContactWithoutLoginAsksTheMainWindowForIt) {
 
 TEST_F(TaskHallServiceTest, ContactWithChatOffShowsThePublishersQq) {
   Session::Instance().SetLogin("token", u"1", u"13800138001");
-  QString shownQq;
-  bool readOnly = false;
-  QTimer closer;
-  closer.setInterval(10);
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (!window->isVisible() || window->windowTitle() != QStringLiteral("对方禁用聊天功能")) {
-        continue;
-      }
-      closer.stop();
-      auto* qq = window->findChild<QLineEdit*>();
-      shownQq = qq->text();
-      readOnly = qq->isReadOnly();
-      for (auto* button : window->findChildren<QAbstractButton*>()) {
-        // Synthetic mouse input would queue behind the click that opened the dialog.
-        if (button->text() == QStringLiteral("关闭窗口")) button->click();
-      }
-    }
-  });
-  closer.start();
   main_.Clear();
-  ClickContact(kChatOffRow);  // returns when the dialog has ended
-  EXPECT_EQ(shownQq, QStringLiteral("30003003"));
-  EXPECT_TRUE(readOnly);
+  std::optional<NoChatShown> shown = ClickContactReadingNoChat(kChatOffRow);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->qq, QStringLiteral("30003003"));
+  EXPECT_TRUE(shown->readOnly);
   EXPECT_TRUE(Grid().IsRowSelected(kChatOffRow));
   EXPECT_EQ(Grid().FocusedRow(), kChatOffRow);
   EXPECT_TRUE(main_.Events().empty());

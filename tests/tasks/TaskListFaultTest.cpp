@@ -5,11 +5,13 @@
 #include <QTest>
 #include <algorithm>
 #include <optional>
+#include <ranges>
 #include <string>
 
 #include "net/TextHelpers.h"
 #include "platform/ui/TabBar.h"
 #include "res/CDlgTaskListTemplate.h"
+#include "session/Messages.h"
 #include "session/Session.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/tasks/TaskListFixture.h"
@@ -442,6 +444,68 @@ TEST_F(TaskListMenuTest, DeleteAsksFirstAndOnlyOkDeletes) {
   EXPECT_EQ(Later()[0].target, "/task-item/update?token=tok&id=12&status=99");
   EXPECT_EQ(Later()[1].target, kListToday);
   EXPECT_EQ(Grid().RowCount(), 1);
+}
+
+// The wait dialog does not block the page, so a reload may land while the menu or the delete
+// confirmation is open, and it leaves the focus on another row. The command still goes out for
+// the item whose button was clicked, and not at all once that item has left the list.
+TEST_F(TaskListMenuTest, CommandsActOnTheClickedItemWhateverAReloadDidMeanwhile) {
+  const std::string withoutItem12 = ItemList({{"11", "alice", "10", "first note"}});
+  enum class ReloadIn { Menu, Confirmation };
+  const struct {
+    const char* name;
+    int command;
+    ReloadIn reloadIn;
+    std::string reloaded;
+    std::optional<std::string> sent;
+  } cases[] = {
+      {"paid, menu, item kept", kPaidCommand, ReloadIn::Menu, kTwoItems,
+       "/task-item/update?token=tok&id=12&status=1"},
+      {"paid, menu, item gone", kPaidCommand, ReloadIn::Menu, withoutItem12, std::nullopt},
+      {"delete, menu, item kept", kDeleteCommand, ReloadIn::Menu, kTwoItems,
+       "/task-item/update?token=tok&id=12&status=99"},
+      {"delete, menu, item gone", kDeleteCommand, ReloadIn::Menu, withoutItem12, std::nullopt},
+      {"delete, confirmation, item kept", kDeleteCommand, ReloadIn::Confirmation, kTwoItems,
+       "/task-item/update?token=tok&id=12&status=99"},
+      {"delete, confirmation, item gone", kDeleteCommand, ReloadIn::Confirmation, withoutItem12,
+       std::nullopt},
+  };
+  server_.SetDefaultReply(ScriptedReply::Status(200, kTwoItems));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Load());  // both items listed again
+    const std::size_t before = server_.Requests().size();
+    auto reload = [&] {
+      server_.Enqueue(ScriptedReply::Status(200, c.reloaded));
+      page_.Send(UM_REFRESH);
+      EXPECT_TRUE(WaitUntilIdle());
+      EXPECT_NE(Grid().FocusedRow(), 1) << "the reload left the focus where it was";
+    };
+    int confirmations = 0;
+    ui::SetMenuResponder([&](const std::vector<ui::MenuItem>&, ui::Point) {
+      if (c.reloadIn == ReloadIn::Menu) reload();
+      return c.command;
+    });
+    ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest&) {
+      ++confirmations;
+      if (c.reloadIn == ReloadIn::Confirmation) reload();
+      return ui::kOk;
+    });
+    ClickOperation(1, 0);
+    ASSERT_TRUE(WaitUntilIdle());
+    const std::size_t expected = before + (c.sent ? 3 : 1);  // the change's own reload follows
+    ASSERT_TRUE(ServerGot(expected));
+    ASSERT_TRUE(WaitUntilIdle());
+    std::vector<std::string> changes;
+    for (const std::string& target : Targets() | std::views::drop(before)) {
+      if (target.starts_with("/task-item/update")) changes.push_back(target);
+    }
+    EXPECT_EQ(server_.Requests().size(), expected);
+    EXPECT_EQ(changes, c.sent ? std::vector<std::string>{*c.sent} : std::vector<std::string>{});
+    const bool gone = !c.sent;
+    const bool asked = c.command == kDeleteCommand && !(gone && c.reloadIn == ReloadIn::Menu);
+    EXPECT_EQ(confirmations, asked ? 1 : 0);
+  }
 }
 
 TEST_F(TaskListMenuTest, InformationAndReportAreNotThereYet) {

@@ -253,8 +253,8 @@ class WrittenAddress : public ::testing::TestWithParam<WrittenCase> {
   std::vector<std::u16string> opened;
 };
 
-// Settings and members write addresses without a scheme; those open as http://, and a scheme
-// that is not http or https still opens nothing.
+// Settings and members write addresses without a scheme, or with blanks around or inside; those
+// open as http://, or encoded, and a scheme that is not http or https still opens nothing.
 TEST_P(WrittenAddress, OpensAsHttpWhenNoSchemeIsGiven) {
   const WrittenCase& c = GetParam();
   EXPECT_EQ(ui::OpenLink(c.written), c.opened != nullptr);
@@ -272,6 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrittenCase{"HostAndPath", u"shop.example.com/a?b=1", u"http://shop.example.com/a?b=1"},
         WrittenCase{"HostAndPort", u"www.example.com:8080/x", u"http://www.example.com:8080/x"},
         WrittenCase{"Https", u"https://example.com/", u"https://example.com/"},
+        // Blanks at the ends go; blanks inside are encoded, as a browser sends them.
+        WrittenCase{"SchemeAndBlankAtTheEnd", u"https://shop.example.com ",
+                    u"https://shop.example.com"},
+        WrittenCase{"HostAmongBlanks", u"\t shop.example.com\u3000", u"http://shop.example.com"},
+        WrittenCase{"BlanksInside", u" https://shop.example.com/my shop?q=a\u3000b ",
+                    u"https://shop.example.com/my%20shop?q=a%E3%80%80b"},
+        WrittenCase{"JavascriptAmongBlanks", u" javascript:alert(1) ", nullptr},
         WrittenCase{"Javascript", u"javascript:alert(1)", nullptr},
         WrittenCase{"File", u"file:///etc/passwd", nullptr},
         WrittenCase{"Mailto", u"mailto:a@example.com", nullptr}, WrittenCase{"Empty", u"", nullptr},
