@@ -31,8 +31,8 @@ constexpr std::u16string_view kOther = u"注册失败，若此问题一直存在
 
 struct Form {
   std::u16string account = u"13700000001";
-  std::u16string password = u"pass";
-  std::u16string confirmation = u"pass";
+  std::u16string password = u"passwd";
+  std::u16string confirmation = u"passwd";
   std::u16string qq = u"12345";
   std::u16string shopPage = u"https://shop.example.com";
 };
@@ -184,7 +184,7 @@ TEST_F(SignUpTest, AnExistingAccountCanBeChangedAndSentAgain) {
   EXPECT_EQ(end, ui::kOk);
   EXPECT_EQ(boxes.Texts(),
             (std::vector<std::u16string>{std::u16string(kExists), std::u16string(kSignedUp)}));
-  EXPECT_TRUE(StoredMember(u"13700000002", u"pass").has_value());
+  EXPECT_TRUE(StoredMember(u"13700000002", u"passwd").has_value());
 }
 
 TEST_F(SignUpTest, EnterInAFieldRegisters) {
@@ -195,7 +195,7 @@ TEST_F(SignUpTest, EnterInAFieldRegisters) {
     QTest::keyClick(dialog.ControlWidget(kQqEdit), Qt::Key_Return);
   });
   EXPECT_EQ(end, ui::kOk);
-  EXPECT_TRUE(StoredMember(u"13700000003", u"pass").has_value());
+  EXPECT_TRUE(StoredMember(u"13700000003", u"passwd").has_value());
 }
 
 struct StatusCase {
