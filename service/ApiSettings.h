@@ -20,11 +20,12 @@ struct ApiSettings {
   // ListTasks answers the newest tasks only. One member's tasks take at most this many of them
   // and this many bytes of the answer, whatever they hold: a requirement text of ampersands
   // takes five times its stored size once escaped, and a member may publish tasksPerDay of them.
-  // 32 members filling their share with the longest tasks still leave the rest of the hall to
-  // everyone else; members with ordinary tasks never reach either bound.
+  // The share holds one task of the longest kind (about 81 KB escaped), and it takes 64
+  // members filling their shares to fill the answer, more than one address may sign up in three
+  // hours; members with ordinary tasks never reach either bound.
   int hallTasks = 1000;
   int hallTasksPerMember = 100;
-  std::size_t hallBytesPerMember = 256u << 10;
+  std::size_t hallBytesPerMember = 128u << 10;
   // The rest wait for the next poll. A poll answer holds at most pollBytes (and always at least
   // one message), so that a flood of long messages cannot make every poll of its receiver huge.
   int messagesPerPoll = 100;
