@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
+constexpr int kTooManyRequests = 429;
 constexpr std::size_t kMaxIdDigits = 18;  // stays below 2^63
 
 }  // namespace
@@ -38,6 +39,14 @@ std::int64_t ApiCall::RequireMember() {
                                                              context_.settings.sessionIdleSeconds);
   if (!member) throw ApiError(kForbidden);
   return *member;
+}
+
+void ApiCall::RequireQuota(const Quota& quota, std::string_view subject) {
+  if (!QuotaStore(database_).Take(quota, subject, now_)) throw ApiError(kTooManyRequests);
+}
+
+void ApiCall::RequireQuota(const Quota& quota, std::int64_t member) {
+  RequireQuota(quota, std::to_string(member));
 }
 
 const std::string& ApiCall::RequireValue(const Parameters& parameters, std::string_view name) {

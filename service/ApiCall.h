@@ -16,6 +16,7 @@
 #include "service/HttpMessages.h"
 #include "service/Parameters.h"
 #include "service/PasswordHasher.h"
+#include "service/QuotaStore.h"
 
 namespace korvana::service {
 
@@ -37,6 +38,11 @@ class ApiCall {
 
   // The member whose token the query carries; 403 when it is missing, unknown or expired.
   std::int64_t RequireMember();
+  // Counts the request against the quota of `subject` (a member id or an address); 429 when
+  // that quota is used up for the current window.
+  void RequireQuota(const Quota& quota, std::string_view subject);
+  void RequireQuota(const Quota& quota, std::int64_t member);
+
   // 400 when the value is missing.
   static const std::string& RequireValue(const Parameters& parameters, std::string_view name);
   // 400 when the value is missing or empty.

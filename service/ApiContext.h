@@ -1,7 +1,7 @@
 #pragma once
 
 // What every request of the API shares, whichever worker runs it: the settings, the hasher and
-// its threads, the hall cache, the chat claims and the log-in throttle.
+// its threads, the hall cache, the chat claims, the log-in throttle and the housekeeping.
 
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "service/Clock.h"
 #include "service/HallCache.h"
 #include "service/HashingPool.h"
+#include "service/Housekeeping.h"
 #include "service/HttpMessages.h"
 #include "service/LoginThrottle.h"
 #include "service/MessageClaims.h"
@@ -27,7 +28,8 @@ struct ApiContext {
         unknownAccountHash(hasher.Hash("no such account")),
         hall(settings.cacheHall, settings.hallCacheBytes),
         throttle(settings),
-        hashing(settings.hashingThreads, settings.hashingQueue) {}
+        hashing(settings.hashingThreads, settings.hashingQueue),
+        housekeeping(settings.chatRetentionSeconds) {}
 
   const Clock& clock;
   const ApiSettings settings;
@@ -39,6 +41,7 @@ struct ApiContext {
   MessageClaims claims;
   LoginThrottle throttle;
   HashingPool hashing;
+  Housekeeping housekeeping;
   // Runs the last step of slow work with the worker's database connection, refusals and
   // failures turned into statuses as for every request. Set by the service.
   std::function<HttpAnswer(int worker, const std::function<HttpAnswer(ApiCall&)>& step)> finish;

@@ -71,7 +71,18 @@ ApiService::ApiService(const std::string& databasePath, int workers, PasswordCos
 }
 
 HttpAnswer ApiService::Handle(const HttpRequest& request, int worker) {
+  KeepHouse(worker);
   return Guarded(worker, [this, &request](Database& database) { return Route(request, database); });
+}
+
+void ApiService::KeepHouse(int worker) {
+  const std::time_t now = context_.clock.Now();
+  if (!context_.housekeeping.Due(now)) return;
+  // A failure is logged and tried again when the work is next due; the request goes on.
+  Guarded(worker, [this, now](Database& database) {
+    context_.housekeeping.Run(database, now);
+    return ApiCall::Done();
+  });
 }
 
 HttpAnswer ApiService::Guarded(int worker, const std::function<HttpAnswer(Database&)>& work) {

@@ -34,6 +34,8 @@ class ApiService {
   const PasswordHasher& Hasher() const { return context_.hasher; }
 
  private:
+  // The housekeeping, when it is due, with the worker's database before its request.
+  void KeepHouse(int worker);
   HttpAnswer Guarded(int worker, const std::function<HttpAnswer(Database&)>& work);
   HttpAnswer Route(const HttpRequest& request, Database& database);
 

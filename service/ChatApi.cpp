@@ -10,6 +10,7 @@
 #include "service/MemberStore.h"
 #include "service/TaskStore.h"
 #include "service/TextLimits.h"
+#include "service/Transaction.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -20,19 +21,35 @@ constexpr int kForbidden = 403;
 // What a step that marked messages delivered answers; anything else is a mark not made.
 constexpr int kMarked = 200;
 
-std::string MessageList(const std::vector<StoredMessage>& messages) {
+void WriteMessage(XmlWriter& xml, const StoredMessage& message) {
+  xml.BeginRecord("Message");
+  xml.Field("Content", message.content);
+  xml.Field("View_SenderId", std::to_string(message.senderId));
+  xml.Field("View_SenderUsername", message.senderUsername);
+  xml.Field("View_TaskId", std::to_string(message.taskId));
+  xml.Field("View_CreateTime", Clock::FormatLocal(message.createdAt));
+  xml.EndRecord();
+}
+
+// The list of the oldest messages that fit in `budget` bytes, and always the first; those left
+// out are dropped from `messages` and wait for the next poll.
+std::string MessageList(std::vector<StoredMessage>& messages, std::size_t budget) {
   XmlWriter xml("Messages");
+  std::size_t written = 0;
   for (const StoredMessage& message : messages) {
-    xml.BeginRecord("Message");
-    xml.Field("Content", message.content);
-    xml.Field("View_SenderId", std::to_string(message.senderId));
-    xml.Field("View_SenderUsername", message.senderUsername);
-    xml.Field("View_TaskId", std::to_string(message.taskId));
-    xml.Field("View_CreateTime", Clock::FormatLocal(message.createdAt));
-    xml.EndRecord();
+    const auto write = [&] { WriteMessage(xml, message); };
+    if (written == 0) {
+      write();
+    } else if (!xml.WriteWithin(budget, write)) {
+      break;
+    }
+    ++written;
   }
+  messages.resize(written);
   return xml.Finish();
 }
+
+std::string EmptyList() { return XmlWriter("Messages").Finish(); }
 
 }  // namespace
 
@@ -50,7 +67,14 @@ HttpAnswer ChatApi::Send(ApiCall& call) {
   if (!task) throw ApiError(kBadRequest);
   // A conversation is about a task one of the two published.
   if (task->ownerId != sender && task->ownerId != receiver) throw ApiError(kForbidden);
+  // A message refused by one quota is not counted by the other.
+  Transaction transaction(call.Db());
+  const ApiSettings& settings = call.Settings();
+  call.RequireQuota({"chat", Quota::kMinute, settings.chatsPerMinute}, sender);
+  call.RequireQuota({"chat-to", Quota::kMinute, settings.chatsPerReceiverPerMinute},
+                    std::to_string(sender) + ">" + std::to_string(receiver));
   ChatStore(call.Db()).Send(sender, receiver, taskId, content, call.Now());
+  transaction.Commit();
   return ApiCall::Done();
 }
 
@@ -58,7 +82,7 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
   const std::int64_t member = call.RequireMember();
   ApiContext& context = call.Context();
   // Another poll of this member has messages on their way: they are not handed out twice.
-  if (!context.claims.TryClaim(member)) return ApiCall::Xml(MessageList({}));
+  if (!context.claims.TryClaim(member)) return ApiCall::Xml(EmptyList());
   std::vector<StoredMessage> messages;
   try {
     ChatStore chat(call.Db());
@@ -74,9 +98,9 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
   }
   if (messages.empty()) {
     context.claims.Release(member);
-    return ApiCall::Xml(MessageList({}));
+    return ApiCall::Xml(EmptyList());
   }
-  HttpAnswer answer = ApiCall::Xml(MessageList(messages));
+  HttpAnswer answer = ApiCall::Xml(MessageList(messages, context.settings.pollBytes));
   answer.onAcknowledged = [&context, member, lastId = messages.back().id](bool acknowledged,
                                                                           int worker) {
     // Unacknowledged messages stay queued for the next poll. Acknowledged ones that cannot be

@@ -48,4 +48,12 @@ void ChatStore::MarkDelivered(std::int64_t receiverId, std::int64_t lastId) {
   mark.Bind(1, receiverId).Bind(2, lastId).Run();
 }
 
+int ChatStore::DeleteDelivered(std::time_t sentBefore, int most) {
+  Statement remove(database_,
+                   "DELETE FROM messages WHERE id IN (SELECT id FROM messages "
+                   "WHERE delivered = 1 AND created_at < ?1 LIMIT ?2)");
+  remove.Bind(1, std::int64_t{sentBefore}).Bind(2, std::int64_t{most}).Run();
+  return database_.Changes();
+}
+
 }  // namespace korvana::service

@@ -25,6 +25,8 @@ class ChatStore {
   // Marks the receiver's messages up to this id delivered. Ids grow with every message sent, so
   // a message that arrived after Undelivered stays undelivered.
   void MarkDelivered(std::int64_t receiverId, std::int64_t lastId);
+  // Deletes delivered messages sent before `sentBefore`, at most `most`; how many it deleted.
+  int DeleteDelivered(std::time_t sentBefore, int most);
 
  private:
   bool HasUndelivered(std::int64_t receiverId);

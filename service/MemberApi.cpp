@@ -1,6 +1,8 @@
 #include "service/MemberApi.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "service/ApiError.h"
 #include "service/MemberStore.h"
@@ -17,6 +19,20 @@ constexpr int kNotFound = 404;
 constexpr int kConflict = 409;
 constexpr int kTooManyRequests = 429;
 
+// An account name is a mobile-phone number: exactly its digits, which also rules out control
+// and direction characters, blanks and names that only look like another.
+bool IsAccountName(std::string_view text) {
+  return text.size() == TextLimits::kAccount &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Characters, not bytes: every UTF-8 byte but the continuation bytes starts one.
+std::size_t CharacterCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  }));
+}
+
 HttpAnswer MemberAnswer(const StoredMember& member) {
   XmlWriter xml("User");
   xml.Field("Username", member.username);
@@ -31,11 +47,18 @@ HttpAnswer MemberApi::SignUp(ApiCall& call) {
   const Parameters& form = call.Form();
   StoredMember member;
   member.username = ApiCall::RequireText(form, "username", TextLimits::kAccount);
+  if (!IsAccountName(member.username)) throw ApiError(kBadRequest);
   const std::string password = ApiCall::RequireText(form, "password", TextLimits::kPassword);
+  // New accounts only: members who signed up before keep the password they have.
+  if (CharacterCount(password) < TextLimits::kShortestPassword) throw ApiError(kBadRequest);
   member.qq = ApiCall::OptionalText(form, "qq", TextLimits::kQq);
   member.shopUrl = ApiCall::OptionalText(form, "shopurl", TextLimits::kShopUrl);
   // Hashing is slow by design; a quick look first spares it for an account that exists.
   if (MemberStore(call.Db()).FindByUsername(member.username)) throw ApiError(kConflict);
+  // Counted before the hashing, so that a flood of sign-ups from one address is refused
+  // before it costs any.
+  call.RequireQuota({"sign-up", Quota::kHour, call.Settings().signUpsPerAddressPerHour},
+                    call.Peer());
   const PasswordHasher& hasher = call.Hasher();
   return call.Slow([&hasher, member, password]() mutable -> ApiCall::Finish {
     member.passwordHash = hasher.Hash(password);

@@ -76,6 +76,18 @@ constexpr const char* kSteps[] = {
     CREATE INDEX tasks_hall ON tasks(created_at, id, owner_id, price, note);
     DROP INDEX tasks_created;
     )sql",
+    // Quotas of creating requests, counted per kind, member or address, and clock window; and
+    // delivered messages found by age, to delete them once they are old.
+    R"sql(
+    CREATE TABLE quota_counts (
+      kind TEXT NOT NULL,
+      subject TEXT NOT NULL,
+      window_end INTEGER NOT NULL,
+      used INTEGER NOT NULL,
+      PRIMARY KEY (kind, subject, window_end)
+    ) WITHOUT ROWID;
+    CREATE INDEX messages_delivered_age ON messages(delivered, created_at);
+    )sql",
 };
 
 static_assert(std::size(kSteps) == Schema::kCurrentVersion);

@@ -8,7 +8,7 @@ namespace korvana::service {
 // The version lives in the database itself (PRAGMA user_version).
 class Schema {
  public:
-  static constexpr int kCurrentVersion = 3;
+  static constexpr int kCurrentVersion = 4;
 
   // Brings the database to kCurrentVersion. Throws std::runtime_error for a database written by
   // a newer service, which this one must not touch.

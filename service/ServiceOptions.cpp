@@ -37,6 +37,22 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
     options.api.sessionIdleSeconds = std::int64_t{days} * 24 * 60 * 60;
   } else if (name == "--sessions-per-member") {
     return ParseCount(value, 1, 1000, options.api.sessionsPerMember);
+  } else if (name == "--hall-tasks-per-member") {
+    return ParseCount(value, 1, 100000, options.api.hallTasksPerMember);
+  } else if (name == "--tasks-per-day") {
+    return ParseCount(value, 1, 100000, options.api.tasksPerDay);
+  } else if (name == "--task-items-per-day") {
+    return ParseCount(value, 1, 100000, options.api.taskItemsPerDay);
+  } else if (name == "--chats-per-minute") {
+    return ParseCount(value, 1, 100000, options.api.chatsPerMinute);
+  } else if (name == "--chats-per-receiver") {
+    return ParseCount(value, 1, 100000, options.api.chatsPerReceiverPerMinute);
+  } else if (name == "--sign-ups-per-address") {
+    return ParseCount(value, 1, 100000, options.api.signUpsPerAddressPerHour);
+  } else if (name == "--chat-days") {
+    int days = 0;
+    if (!ParseCount(value, 1, 36500, days)) return false;
+    options.api.chatRetentionSeconds = std::int64_t{days} * 24 * 60 * 60;
   } else if (name == "--fake-time") {
     std::time_t when = 0;
     if (!Clock::ParseLocal(value, when)) return false;
@@ -48,9 +64,11 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
 }
 
 bool TakesValue(const std::string& name) {
-  for (const char* option : {"--api", "--update", "--release", "--threads", "--max-connections",
-                             "--max-connections-per-peer", "--hall-tasks", "--session-days",
-                             "--sessions-per-member", "--fake-time"}) {
+  for (const char* option :
+       {"--api", "--update", "--release", "--threads", "--max-connections",
+        "--max-connections-per-peer", "--hall-tasks", "--session-days", "--sessions-per-member",
+        "--hall-tasks-per-member", "--tasks-per-day", "--task-items-per-day", "--chats-per-minute",
+        "--chats-per-receiver", "--sign-ups-per-address", "--chat-days", "--fake-time"}) {
     if (name == option) return true;
   }
   return false;
@@ -133,6 +151,31 @@ std::string UsageText() {
       "                         503 and closed\n"
       "  --hall-tasks N         the task hall (GET /tasks) lists the newest N tasks\n"
       "                         (default 1000)\n"
+      "  --hall-tasks-per-member N\n"
+      "                         of them at most N from one member (default " +
+      std::to_string(ApiSettings{}.hallTasksPerMember) +
+      ")\n"
+      "  --tasks-per-day N      tasks one member publishes per day (default " +
+      std::to_string(ApiSettings{}.tasksPerDay) +
+      ")\n"
+      "  --task-items-per-day N tasks one member adds to the own task management per day\n"
+      "                         (default " +
+      std::to_string(ApiSettings{}.taskItemsPerDay) +
+      ")\n"
+      "  --chats-per-minute N   chat messages one member sends per minute (default " +
+      std::to_string(ApiSettings{}.chatsPerMinute) +
+      ")\n"
+      "  --chats-per-receiver N chat messages one member sends one receiver per minute\n"
+      "                         (default " +
+      std::to_string(ApiSettings{}.chatsPerReceiverPerMinute) +
+      ")\n"
+      "  --sign-ups-per-address N\n"
+      "                         sign-ups from one peer address per hour (default " +
+      std::to_string(ApiSettings{}.signUpsPerAddressPerHour) +
+      ")\n"
+      "  --chat-days N          delivered chat messages are deleted after N days (default " +
+      std::to_string(ApiSettings{}.chatRetentionSeconds / (24 * 60 * 60)) +
+      ")\n"
       "  --session-days N       a session ends after N days without a request (default 30)\n"
       "  --sessions-per-member N\n"
       "                         sessions a member keeps at most; a new log-in beyond them\n"
@@ -163,6 +206,23 @@ std::string UsageText() {
       std::to_string(TextLimits::kNote) + ", chat message " +
       std::to_string(TextLimits::kChatMessage) +
       ".\n"
+      "The quotas (--tasks-per-day to --sign-ups-per-address) count per clock minute, hour\n"
+      "or day (UTC) and are kept in the database, so a restart keeps them; a request beyond\n"
+      "one is refused with status 429.\n"
+      "A new account's name is exactly " +
+      std::to_string(TextLimits::kAccount) + " digits and its password at least " +
+      std::to_string(TextLimits::kShortestPassword) +
+      " characters.\n"
+      "No list answer is longer than " +
+      std::to_string(ApiSettings{}.answerBytes >> 20) +
+      " MB: the task hall and the task management list end\n"
+      "with their newest records that fit, and one member's tasks take at most " +
+      std::to_string(ApiSettings{}.hallBytesPerMember >> 10) +
+      " KB\n"
+      "of the hall. A message poll hands out at most " +
+      std::to_string(ApiSettings{}.pollBytes >> 10) +
+      " KB of messages; the rest wait for\n"
+      "the next poll.\n"
       "Failed log-ins are throttled per account and per peer address: after " +
       std::to_string(ApiSettings{}.failuresBeforeDelay) +
       " the answer comes later\n"

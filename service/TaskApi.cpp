@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "service/ApiError.h"
+#include "service/ApiSettings.h"
 #include "service/Clock.h"
 #include "service/TaskStore.h"
 #include "service/TextLimits.h"
@@ -39,6 +40,18 @@ void WriteTaskFields(XmlWriter& xml, const Task& task, std::string_view ownerFie
   xml.Raw(ownerFields);
 }
 
+// What one publisher's tasks take of a hall answer so far.
+struct Publisher {
+  std::string fields;  // escaped once, the same in each of the publisher's tasks
+  int tasks = 0;
+  std::size_t bytes = 0;
+  bool full = false;  // the publisher's older tasks are left out
+};
+
+// The hall reads at most this many tasks for each it shows, so that the tasks of members whose
+// share is full, skipped, cannot make it read the whole table.
+constexpr int kTasksReadPerShown = 4;
+
 HttpAnswer SharedXml(std::shared_ptr<const std::string> document) {
   HttpAnswer answer;
   answer.sharedBody = std::move(document);
@@ -58,14 +71,33 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   // is then written without growing its buffer step by step.
   thread_local std::size_t lastSize = 0;
   XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
-  // A hall has many tasks from few publishers: each publisher's fields are escaped once.
-  std::unordered_map<std::int64_t, std::string> owners;
-  TaskStore(call.Db()).VisitList(price, call.Settings().hallTasks, [&](const ListedTask& task) {
-    auto known = owners.find(task.ownerId);
-    if (known == owners.end()) known = owners.emplace(task.ownerId, OwnerFields(task)).first;
-    xml.BeginRecord("Task");
-    WriteTaskFields(xml, task, known->second);
-    xml.EndRecord();
+  const ApiSettings& settings = call.Settings();
+  std::unordered_map<std::int64_t, Publisher> publishers;
+  int shown = 0;
+  const int read = settings.hallTasks * kTasksReadPerShown;
+  TaskStore(call.Db()).VisitList(price, read, [&](const ListedTask& task) {
+    auto known = publishers.find(task.ownerId);
+    if (known == publishers.end()) {
+      known = publishers.emplace(task.ownerId, Publisher{OwnerFields(task)}).first;
+    }
+    Publisher& publisher = known->second;
+    if (publisher.full) return true;
+    const std::size_t mark = xml.Mark();
+    const bool fits = xml.WriteWithin(settings.answerBytes, [&] {
+      xml.BeginRecord("Task");
+      WriteTaskFields(xml, task, publisher.fields);
+      xml.EndRecord();
+    });
+    if (!fits) return false;  // the answer is full: older tasks wait
+    const std::size_t bytes = xml.Mark() - mark;
+    if (publisher.bytes + bytes > settings.hallBytesPerMember) {
+      xml.Rewind(mark);
+      publisher.full = true;
+      return true;
+    }
+    publisher.bytes += bytes;
+    publisher.full = ++publisher.tasks == settings.hallTasksPerMember;
+    return ++shown < settings.hallTasks;
   });
   auto answer = std::make_shared<const std::string>(xml.Finish());
   lastSize = answer->size();
@@ -85,6 +117,7 @@ HttpAnswer TaskApi::Publish(ApiCall& call) {
   const std::int64_t owner = call.RequireMember();
   const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
   const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
+  call.RequireQuota({"task", Quota::kDay, call.Settings().tasksPerDay}, owner);
   TaskStore(call.Db()).Publish(owner, price, note, call.Now());
   call.Hall().Invalidate();
   return ApiCall::Done();

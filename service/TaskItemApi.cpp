@@ -7,6 +7,7 @@
 #include "service/Clock.h"
 #include "service/TaskItemStore.h"
 #include "service/TextLimits.h"
+#include "service/Transaction.h"
 #include "service/XmlWriter.h"
 
 namespace korvana::service {
@@ -41,7 +42,11 @@ int ParseStatus(const std::string& text) {
 HttpAnswer TaskItemApi::Add(ApiCall& call) {
   const std::int64_t member = call.RequireMember();
   const std::int64_t task = ApiCall::RequireId(call.Query(), "pid");
+  // An item of a task that does not exist is not counted.
+  Transaction transaction(call.Db());
+  call.RequireQuota({"task-item", Quota::kDay, call.Settings().taskItemsPerDay}, member);
   if (!TaskItemStore(call.Db()).Add(member, task, call.Now())) throw ApiError(kNotFound);
+  transaction.Commit();
   return ApiCall::Done();
 }
 
@@ -54,9 +59,10 @@ HttpAnswer TaskItemApi::List(ApiCall& call) {
   const std::time_t from = todays ? today : std::numeric_limits<std::time_t>::min();
   const std::time_t to = todays ? std::numeric_limits<std::time_t>::max() : today;
   XmlWriter xml("TaskItems");
-  for (const StoredTaskItem& item : TaskItemStore(call.Db()).List(member, from, to)) {
-    WriteItem(xml, item);
-  }
+  // The newest items that fit; the older ones are left out.
+  TaskItemStore(call.Db()).VisitList(member, from, to, [&](const StoredTaskItem& item) {
+    return xml.WriteWithin(call.Settings().answerBytes, [&] { WriteItem(xml, item); });
+  });
   return ApiCall::Xml(xml.Finish());
 }
 

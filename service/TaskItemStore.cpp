@@ -15,8 +15,8 @@ std::optional<std::int64_t> TaskItemStore::Add(std::int64_t memberId, std::int64
   return database_.LastInsertId();
 }
 
-std::vector<StoredTaskItem> TaskItemStore::List(std::int64_t memberId, std::time_t from,
-                                                std::time_t to) {
+void TaskItemStore::VisitList(std::int64_t memberId, std::time_t from, std::time_t to,
+                              const std::function<bool(const StoredTaskItem&)>& visit) {
   Statement select(database_,
                    "SELECT i.id, i.note, i.status, i.price, i.created_at, t.id, m.id, m.username "
                    "FROM task_items i JOIN tasks t ON t.id = i.task_id "
@@ -24,7 +24,6 @@ std::vector<StoredTaskItem> TaskItemStore::List(std::int64_t memberId, std::time
                    "WHERE i.member_id = ?1 AND i.created_at >= ?2 AND i.created_at < ?3 "
                    "ORDER BY i.created_at DESC, i.id DESC");
   select.Bind(1, memberId).Bind(2, std::int64_t{from}).Bind(3, std::int64_t{to});
-  std::vector<StoredTaskItem> items;
   while (select.Step()) {
     StoredTaskItem item;
     item.id = select.Integer(0);
@@ -35,9 +34,8 @@ std::vector<StoredTaskItem> TaskItemStore::List(std::int64_t memberId, std::time
     item.taskId = select.Integer(5);
     item.taskOwnerId = select.Integer(6);
     item.taskOwnerUsername = select.Text(7);
-    items.push_back(std::move(item));
+    if (!visit(item)) break;
   }
-  return items;
 }
 
 std::optional<std::int64_t> TaskItemStore::OwnerOf(std::int64_t itemId) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "service/Database.h"
 #include "service/StoredRecords.h"
@@ -20,8 +20,10 @@ class TaskItemStore {
   // A new item of the member copying the task's price and note, status 0; nothing when the
   // task does not exist.
   std::optional<std::int64_t> Add(std::int64_t memberId, std::int64_t taskId, std::time_t now);
-  // The member's items created in [from, to), newest first.
-  std::vector<StoredTaskItem> List(std::int64_t memberId, std::time_t from, std::time_t to);
+  // Shows `visit` the member's items created in [from, to), newest first, until it answers
+  // false.
+  void VisitList(std::int64_t memberId, std::time_t from, std::time_t to,
+                 const std::function<bool(const StoredTaskItem&)>& visit);
   // The member who owns the item; nothing when there is no such item.
   std::optional<std::int64_t> OwnerOf(std::int64_t itemId);
   void Edit(std::int64_t itemId, std::string_view price, std::string_view note);

@@ -62,7 +62,7 @@ std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, st
 }
 
 void TaskStore::VisitList(std::string_view price, int newest,
-                          const std::function<void(const ListedTask&)>& visit) {
+                          const std::function<bool(const ListedTask&)>& visit) {
   Statement select(database_, price.empty() ? kHallSql : kHallByPriceSql);
   if (!price.empty()) select.Bind(1, price);
   select.Bind(2, std::int64_t{newest});
@@ -81,7 +81,7 @@ void TaskStore::VisitList(std::string_view price, int newest,
     task.ownerUsername = owner.username;
     task.ownerQq = owner.qq;
     task.ownerChatEnabled = owner.chatEnabled;
-    visit(task);
+    if (!visit(task)) break;
   }
 }
 

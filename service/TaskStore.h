@@ -23,10 +23,11 @@ class TaskStore {
 
   std::int64_t Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
                        std::time_t now);
-  // Shows `visit` the newest tasks, newest first; with a price, only the tasks whose price list
-  // holds exactly that price. The hall is read straight from the rows, without a copy of them.
+  // Shows `visit` the newest tasks, newest first, at most `newest` of them and until `visit`
+  // answers false; with a price, only the tasks whose price list holds exactly that price. The
+  // hall is read straight from the rows, without a copy of them.
   void VisitList(std::string_view price, int newest,
-                 const std::function<void(const ListedTask&)>& visit);
+                 const std::function<bool(const ListedTask&)>& visit);
   std::optional<StoredTask> Find(std::int64_t id);
 
   // The hall's queries, newest first, at most ?2 tasks: every task, read from the one index

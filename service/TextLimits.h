@@ -17,6 +17,8 @@ struct TextLimits {
   static constexpr std::size_t kNote = 16000;
   static constexpr std::size_t kChatMessage = 12000;
   static constexpr std::size_t kPassword = 1024;  // hashed, never stored, but hashed in full
+  // The shortest password of a new account, in characters.
+  static constexpr std::size_t kShortestPassword = 6;
 };
 
 }  // namespace korvana::service

@@ -50,6 +50,22 @@ class XmlWriter {
   // Closes the root and hands over the document.
   std::string Finish();
 
+  // The size the document will have once finished.
+  std::size_t FinishedSize() const { return used_ + root_.size() + 3; }
+  // Where the document ends now; Rewind takes back everything written since.
+  std::size_t Mark() const { return used_; }
+  void Rewind(std::size_t mark) { used_ = mark; }
+  // Writes what `write` writes, unless the finished document would then be longer than
+  // `budget`: then it is taken back and the answer is false.
+  template <typename Write>
+  bool WriteWithin(std::size_t budget, Write&& write) {
+    const std::size_t mark = Mark();
+    write();
+    if (FinishedSize() <= budget) return true;
+    Rewind(mark);
+    return false;
+  }
+
   // One field on its own, for fields that many records of a list repeat word for word.
   static std::string FieldText(std::string_view name, std::string_view text);
   // A document whose root holds only this text.

@@ -250,7 +250,7 @@ void SimulatedMember::FailOnPurpose() {
       LogIn();
       break;
     case 1:
-      Call("SignUp", api::SignUp(market_.Api(), account_, u"other", u"1", u"x"),
+      Call("SignUp", api::SignUp(market_.Api(), account_, u"otherpw", u"1", u"x"),
            {409, "an account that exists"});
       break;
     case 2:

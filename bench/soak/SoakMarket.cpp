@@ -38,7 +38,7 @@ void SoakMarket::RecordUnreadable(const std::string& kind) {
 bool SoakMarket::SeedHall(int count) {
   const std::string kind = "PublishTask (seed)";
   const std::u16string account = Utf8ToWide(std::to_string(options_.firstAccount - 1));
-  const std::u16string password = u"seed";
+  const std::u16string password = u"seedpw";
   std::string answer;
   if (count == 0) return true;
   if (Call("SignUp (seed)", api::SignUp(Api(), account, password, u"1", u"x"), answer) != 200 ||

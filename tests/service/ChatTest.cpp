@@ -14,6 +14,7 @@
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
 #include "service/Database.h"
+#include "service/Housekeeping.h"
 #include "service/MemberStore.h"
 #include "service/Statement.h"
 #include "service/TextLimits.h"
@@ -33,6 +34,8 @@ class ChatTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    // The chat quotas have tests of their own; here members send as fast as the tests need.
+    settings.chatsPerMinute = settings.chatsPerReceiverPerMinute = 100000;
     StartService();
     publisher = NewMember(u"13800000001");
     buyer = NewMember(u"13800000002");
@@ -217,6 +220,65 @@ TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[0].content, u"m3");
   EXPECT_EQ(second[1].content, u"m4");
+}
+
+// Long messages of characters that escape to five bytes each: a poll hands out those that fit
+// its budget, always at least one, and the rest come with the next polls, each once, in order.
+TEST_F(ChatTest, APollCarriesABoundedNumberOfBytesAndTheRestComeNext) {
+  struct Case {
+    std::size_t pollBytes;
+    std::vector<std::size_t> polls;
+  };
+  const std::u16string text(1000, u'&');
+  const Case cases[] = {{12000, {2, 2, 1}}, {100, {1, 1, 1, 1, 1}}, {1u << 20, {5}}};
+  for (const Case& c : cases) {
+    StopService();
+    settings.pollBytes = c.pollBytes;
+    StartService();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(
+          Status(api::SendChat(api, buyer.token, Numbered("m", i) + text, publisher.id, task)),
+          200);
+    }
+    std::vector<std::size_t> polls;
+    int next = 0;
+    for (std::vector<ChatMessageRecord> got; !(got = NextMessages(publisher)).empty();) {
+      polls.push_back(got.size());
+      for (const ChatMessageRecord& message : got) {
+        EXPECT_EQ(message.content, Numbered("m", next++) + text) << c.pollBytes;
+      }
+      if (next == 5) break;
+    }
+    EXPECT_EQ(polls, c.polls) << c.pollBytes;
+    ExpectNothingMore(publisher);
+  }
+}
+
+// Delivered messages are kept for the retention time and then deleted; waiting ones stay.
+TEST_F(ChatTest, DeliveredMessagesAreDeletedOnceOlderThanTheRetention) {
+  const std::int64_t day = 24 * 60 * 60;
+  ASSERT_EQ(Status(api::SendChat(api, buyer.token, u"old, read", publisher.id, task)), 200);
+  ASSERT_EQ(Status(api::SendChat(api, publisher.token, u"old, waiting", buyer.id, task)), 200);
+  ASSERT_EQ(NextMessages(publisher).size(), 1u);
+  ExpectNothingMore(publisher);
+  clock.Freeze(Noon() + day);
+  ASSERT_EQ(Status(api::SendChat(api, buyer.token, u"younger, read", publisher.id, task)), 200);
+  ASSERT_EQ(NextMessages(publisher).size(), 1u);
+  ExpectNothingMore(publisher);
+  const auto kept = [this] {
+    Database database(DatabasePath().string());
+    Statement contents(
+        database,
+        "SELECT group_concat(content, '|') FROM (SELECT content FROM messages ORDER BY id)");
+    return contents.Step() ? contents.Text(0) : std::string();
+  };
+  clock.Freeze(Noon() + 90 * day);
+  Answer(api::GetOnlineCount(api));
+  EXPECT_EQ(kept(), "old, read|old, waiting|younger, read") << "90 days old";
+  // Looked at once an hour, by the first request after the hour.
+  clock.Freeze(Noon() + 90 * day + Housekeeping::kPeriodSeconds);
+  Answer(api::GetOnlineCount(api));
+  EXPECT_EQ(kept(), "old, waiting|younger, read");
 }
 
 // Three clients logged in as the same member poll at once while two members keep sending:

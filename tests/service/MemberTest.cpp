@@ -31,19 +31,59 @@ TEST_F(MemberTest, SignUpAnswersTheStatusesTheDialogTellsApart) {
     int status;
   };
   const Case cases[] = {
-      {"a new account", u"13800000001", u"pw", 200},
-      {"the same account again", u"13800000001", u"other", 409},
-      {"an empty account", u"", u"pw", 400},
+      {"a new account", u"13800000001", u"secret", 200},
+      {"the same account again", u"13800000001", u"otherpw", 409},
+      {"an empty account", u"", u"secret", 400},
       {"an empty password", u"13800000002", u"", 400},
-      {"another new account", u"13800000002", u"pw", 200},
+      {"another new account", u"13800000002", u"secret", 200},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Status(api::SignUp(api, c.account, c.password, u"1", u"u")), c.status) << c.what;
   }
 }
 
+// A new account's name is exactly eleven ASCII digits, and its password has six characters at
+// least (counted as characters, not as bytes of UTF-8).
+TEST_F(MemberTest, SignUpTakesOnlyPhoneNumbersAndPasswordsOfSixCharacters) {
+  struct Case {
+    const char* what;
+    std::u16string account, password;
+    int status;
+  };
+  const Case cases[] = {
+      {"ten digits", u"1380000000", u"secret", 400},
+      {"a letter", u"1380000000a", u"secret", 400},
+      {"a blank", u"1380000000 ", u"secret", 400},
+      {"blanks only", u"           ", u"secret", 400},
+      {"a line break", u"1380000000\n", u"secret", 400},
+      {"a direction override", u"\u202E1380000000", u"secret", 400},
+      {"full-width digits", u"１３８００００００００", u"secret", 400},
+      {"a sign", u"+8613800000", u"secret", 400},
+      {"five characters", u"13800000001", u"12345", 400},
+      {"five Chinese characters, 15 bytes", u"13800000001", u"一二三四五", 400},
+      {"six Chinese characters", u"13800000001", u"一二三四五六", 200},
+      {"six characters", u"13800000002", u"12345 ", 200},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Status(api::SignUp(api, c.account, c.password, u"1", u"u")), c.status) << c.what;
+  }
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"一二三四五六")), 200);
+}
+
+// The rules are for new accounts: a member who signed up before them keeps the password.
+TEST_F(MemberTest, AMemberWithAShortPasswordFromBeforeStillLogsIn) {
+  {
+    Database database(DatabasePath().string());
+    StoredMember member;
+    member.username = "13800000001";
+    member.passwordHash = PasswordHasher(PasswordCost::Minimal).Hash("pw");
+    ASSERT_TRUE(MemberStore(database).Create(member));
+  }
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200);
+}
+
 TEST_F(MemberTest, SignUpWithoutTheFieldsIsRefused) {
-  EXPECT_EQ(HttpPost(api + "/user", "password=pw&qq=1&shopurl=u"), 400);
+  EXPECT_EQ(HttpPost(api + "/user", "password=secret&qq=1&shopurl=u"), 400);
   EXPECT_EQ(HttpPost(api + "/user", "username=13800000003&qq=1&shopurl=u"), 400);
   EXPECT_EQ(HttpPost(api + "/user", ""), 400);
 }
@@ -61,16 +101,16 @@ TEST_F(MemberTest, LogInGivesAFreshTokenAndTheMemberId) {
 }
 
 TEST_F(MemberTest, LogInWithWrongCredentialsIs403) {
-  NewMember(u"13800000001", u"right");
+  NewMember(u"13800000001", u"rightpw");
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"Right")), 403);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"Rightpw")), 403);
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"")), 403);
-  EXPECT_EQ(Status(api::LogIn(api, u"13899999999", u"right")), 403);
+  EXPECT_EQ(Status(api::LogIn(api, u"13899999999", u"rightpw")), 403);
 }
 
 TEST_F(MemberTest, ProfileAndUserCarryTheSignUpFields) {
   const TestMember member =
-      NewMember(u"13800000001", u"pw", u"987654321", u"https://shop.example.com/?a=1&b=2");
+      NewMember(u"13800000001", u"secret", u"987654321", u"https://shop.example.com/?a=1&b=2");
   const auto profile = ReadMember(Answer(api::GetProfile(api, member.token)));
   ASSERT_TRUE(profile);
   EXPECT_EQ(profile->username, u"13800000001");
@@ -125,9 +165,9 @@ TEST_F(MemberTest, SignUpRefusesFieldsLongerThanTheirLimits) {
       {"every field at its limit", u"13800000001", qq, url, 200},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Status(api::SignUp(api, c.account, u"pw", c.qq, c.shopUrl)), c.status) << c.what;
+    EXPECT_EQ(Status(api::SignUp(api, c.account, u"secret", c.qq, c.shopUrl)), c.status) << c.what;
   }
-  const auto login = ReadLoginAnswer(Answer(api::LogIn(api, u"13800000001", u"pw")));
+  const auto login = ReadLoginAnswer(Answer(api::LogIn(api, u"13800000001", u"secret")));
   ASSERT_TRUE(login);
   const auto profile = ReadMember(Answer(api::GetProfile(api, login->token)));
   ASSERT_TRUE(profile);
@@ -143,15 +183,15 @@ TEST_F(MemberTest, FailedLogInsLockTheAccountOutForAWhile) {
   settings.firstDelayMilliseconds = 10;
   settings.lockoutSeconds = 600;
   StartService();
-  NewMember(u"13800000001", u"right");
-  NewMember(u"13800000002", u"other");
+  NewMember(u"13800000001", u"rightpw");
+  NewMember(u"13800000002", u"otherpw");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 429) << "locked out";
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000002", u"other")), 200) << "only that account";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 429) << "locked out";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000002", u"otherpw")), 200) << "only that account";
   clock.Freeze(Noon() + 601);
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 200);
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200) << "the count starts afresh";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 200) << "the count starts afresh";
 }
 
 TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
@@ -161,11 +201,11 @@ TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
   settings.peerFactor = 2;
   settings.firstDelayMilliseconds = 10;
   StartService();
-  NewMember(u"13800000009", u"right");
+  NewMember(u"13800000009", u"rightpw");
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(Status(api::LogIn(api, u"1380000000" + std::u16string(1, u'1' + i), u"x")), 403);
   }
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000009", u"right")), 429) << "the peer is locked out";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000009", u"rightpw")), 429) << "the peer is locked out";
 }
 
 TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {
@@ -199,7 +239,7 @@ TEST_F(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
 }
 
 TEST_F(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
-  NewMember(u"13800000001", u"pw");
+  NewMember(u"13800000001", u"secret");
   const auto storedHash = [this] {
     Database database(DatabasePath().string());
     return MemberStore(database).FindByUsername("13800000001").value().passwordHash;
@@ -209,11 +249,11 @@ TEST_F(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
   passwordCost = PasswordCost::Interactive;
   StartService();
   ASSERT_TRUE(PasswordHasher(PasswordCost::Interactive).IsWeaker(cheap));
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"secret")), 200);
   const std::string full = storedHash();
   EXPECT_NE(full, cheap);
   EXPECT_FALSE(PasswordHasher(PasswordCost::Interactive).IsWeaker(full));
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200) << "the new hash verifies";
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"secret")), 200) << "the new hash verifies";
   EXPECT_EQ(storedHash(), full) << "and is kept";
 }
 

@@ -48,10 +48,10 @@ TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
     const std::string api = service.ApiBase();
     std::string answer;
     ASSERT_EQ(Perform(api::SignUp(api, u"13800000001", u"p&ss 中", u"1", u"u"), answer), 200);
-    ASSERT_EQ(Perform(api::SignUp(api, u"13800000002", u"pw", u"2", u"u"), answer), 200);
+    ASSERT_EQ(Perform(api::SignUp(api, u"13800000002", u"secret", u"2", u"u"), answer), 200);
     ASSERT_EQ(Perform(api::LogIn(api, u"13800000001", u"p&ss 中"), answer), 200);
     const auto publisher = ReadLoginAnswer(answer);
-    ASSERT_EQ(Perform(api::LogIn(api, u"13800000002", u"pw"), answer), 200);
+    ASSERT_EQ(Perform(api::LogIn(api, u"13800000002", u"secret"), answer), 200);
     const auto buyer = ReadLoginAnswer(answer);
     ASSERT_TRUE(publisher && buyer);
     token = publisher->token;
@@ -99,8 +99,8 @@ TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
   ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
   const std::string api = service.ApiBase();
   std::string answer;
-  ASSERT_EQ(Perform(api::SignUp(api, u"13800000001", u"pw", u"1", u"u"), answer), 200);
-  ASSERT_EQ(Perform(api::LogIn(api, u"13800000001", u"pw"), answer), 200);
+  ASSERT_EQ(Perform(api::SignUp(api, u"13800000001", u"secret", u"1", u"u"), answer), 200);
+  ASSERT_EQ(Perform(api::LogIn(api, u"13800000001", u"secret"), answer), 200);
   const auto login = ReadLoginAnswer(answer);
   ASSERT_TRUE(login);
   ASSERT_EQ(Perform(api::PublishTask(api, login->token, u"1", u"n"), answer), 200);
@@ -119,6 +119,8 @@ TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
       {"--hall-tasks", "0", database},
       {"--max-connections-per-peer", "x", database},
       {"--session-days", "0", database},
+      {"--tasks-per-day", "0", database},
+      {"--chat-days", "x", database},
       {"--fake-time", "2024-02-31 10:00:00", database},
       {"--no-such-option", database},
       {database, "second.db"},
@@ -136,11 +138,34 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   ServiceProcess service({"--help"}, ErrorFile());
   const std::string help = service.ReadOutput();
   EXPECT_EQ(service.Wait(), 0);
-  for (const char* mentioned :
-       {"--api", "127.0.0.1:9501", "--update", "127.0.0.1:9500", "--release", "--demo",
-        "--fake-time", "SIGTERM", "demo1234", "13800138001", "does not take chat",
-        "--max-connections-per-peer", "503", "--hall-tasks", "--session-days",
-        "--sessions-per-member", "requirement text 16000", "chat message 12000", "status 429"}) {
+  for (const char* mentioned : {"--api",
+                                "127.0.0.1:9501",
+                                "--update",
+                                "127.0.0.1:9500",
+                                "--release",
+                                "--demo",
+                                "--fake-time",
+                                "SIGTERM",
+                                "demo1234",
+                                "13800138001",
+                                "does not take chat",
+                                "--max-connections-per-peer",
+                                "503",
+                                "--hall-tasks",
+                                "--session-days",
+                                "--sessions-per-member",
+                                "requirement text 16000",
+                                "chat message 12000",
+                                "status 429",
+                                "--hall-tasks-per-member",
+                                "--tasks-per-day",
+                                "--task-items-per-day",
+                                "--chats-per-minute",
+                                "--chats-per-receiver",
+                                "--sign-ups-per-address",
+                                "--chat-days",
+                                "exactly 11 digits",
+                                "8 MB"}) {
     EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
   }
 }

@@ -79,7 +79,8 @@ TEST_F(RoundTripTest, SendChatKeepsTheContent) {
 
 TEST_F(RoundTripTest, SignUpAndLogInAgreeOnEveryCharacterOfAPassword) {
   int next = 10000000;
-  for (const std::u16string& password : kTexts) {
+  for (const std::u16string& text : kTexts) {
+    const std::u16string password = u"secret" + text;  // long enough for a new account
     std::string digits = "139";
     digits += std::to_string(next++);
     const std::u16string account = Utf8ToWide(digits);

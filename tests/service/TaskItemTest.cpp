@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "net/AnswerReaders.h"
@@ -16,8 +17,8 @@ class TaskItemTest : public ServiceFixture {
   void SetUp() override {
     ServiceFixture::SetUp();
     StartService();
-    owner = NewMember(u"13800000001", u"pw");
-    taker = NewMember(u"13800000002", u"pw");
+    owner = NewMember(u"13800000001", u"secret");
+    taker = NewMember(u"13800000002", u"secret");
     task = Publish(owner, u"99,188", u"原始需求");
   }
 
@@ -51,6 +52,30 @@ TEST_F(TaskItemTest, AddingCopiesTheTaskIntoAnItemInProgress) {
   EXPECT_EQ(item.taskOwnerId, owner.id);
   EXPECT_EQ(item.taskOwnerUsername, u"13800000001");
   EXPECT_TRUE(Items(owner, 0).empty()) << "the publisher's own list stays empty";
+}
+
+// However many items a member keeps, the list stays within the answer's budget: today's and
+// the earlier ones each end with their newest items that fit.
+TEST_F(TaskItemTest, EachListEndsWithItsNewestItemsThatFit) {
+  for (int i = 0; i < 6; ++i) {
+    clock.Freeze(Noon() + (i < 3 ? -86400 : 0) + i);
+    ASSERT_EQ(Status(api::AddTaskItem(api, taker.token, task)), 200);
+  }
+  const std::vector<TaskItemRecord> today = Items(taker, 0), earlier = Items(taker, 1);
+  ASSERT_EQ(today.size(), 3u);
+  ASSERT_EQ(earlier.size(), 3u);
+  const std::size_t whole = Answer(api::ListTaskItems(api, taker.token, 0)).size();
+  StopService();
+  settings.answerBytes = whole - 1;
+  StartService();
+  for (const int date : {0, 1}) {
+    EXPECT_LE(Answer(api::ListTaskItems(api, taker.token, date)).size(), whole - 1);
+    const std::vector<TaskItemRecord> items = Items(taker, date);
+    const std::vector<TaskItemRecord>& all = date == 0 ? today : earlier;
+    ASSERT_EQ(items.size(), 2u) << date;
+    EXPECT_EQ(items[0].id, all[0].id) << date;
+    EXPECT_EQ(items[1].id, all[1].id) << date;
+  }
 }
 
 TEST_F(TaskItemTest, AddingNeedsATokenAndAnExistingTask) {

@@ -45,7 +45,7 @@ TEST_F(TaskTest, PublishNeedsATokenAndBothValues) {
 
 TEST_F(TaskTest, TheHallListsEveryFieldNewestFirst) {
   StartService();
-  const TestMember owner = NewMember(u"13800000001", u"pw", u"555666");
+  const TestMember owner = NewMember(u"13800000001", u"secret", u"555666");
   const std::u16string older = Publish(owner, u"99,188,208", u"older task");
   clock.Freeze(Noon() + 3600);
   const std::u16string newer = Publish(owner, u"50", u"newer task");
@@ -147,12 +147,75 @@ TEST_F(TaskTest, TheHallListsTheNewestTasksOnly) {
   EXPECT_EQ(HallNotes(u"10"), (std::vector<std::u16string>{u"task 4", u"task 2", u"task 0"}));
 }
 
+// A member publishing long tasks of characters that escape to five bytes each takes only a
+// share of the hall, and the whole answer stays within its budget, ending with the newest tasks
+// that fit.
+TEST_F(TaskTest, TheHallKeepsEachMembersShareAndItsByteBudget) {
+  settings.cacheHall = false;
+  StartService();
+  const TestMember honest = NewMember(u"13800000001");
+  const TestMember hog = NewMember(u"13800000002");
+  Publish(honest, u"1", u"a");
+  Publish(honest, u"1", u"b");
+  for (int i = 1; i <= 4; ++i) {
+    Publish(hog, u"1", Utf8ToWide("h" + std::to_string(i)) + std::u16string(300, u'&'));
+  }
+  const std::string whole = Answer(api::ListTasks(api, u""));
+  // The bytes up to the end of the n-th task, and the root's end tag.
+  const auto firstTasks = [&whole](int n) {
+    std::size_t end = 0;
+    for (int i = 0; i < n; ++i) end = whole.find("</Task>", end) + 7;
+    return end + std::string("</Tasks>").size();
+  };
+  const std::u16string hogNote = std::u16string(300, u'&');
+  struct Case {
+    const char* what;
+    std::size_t answerBytes;
+    int tasksPerMember;
+    std::size_t bytesPerMember;
+    std::vector<std::u16string> notes;
+  };
+  const Case cases[] = {
+      {"no bound reached",
+       whole.size(),
+       4,
+       1u << 20,
+       {u"h4" + hogNote, u"h3" + hogNote, u"h2" + hogNote, u"h1" + hogNote, u"b", u"a"}},
+      {"two tasks per member",
+       whole.size(),
+       2,
+       1u << 20,
+       {u"h4" + hogNote, u"h3" + hogNote, u"b", u"a"}},
+      {"room for one long task per member", whole.size(), 4, 2000, {u"h4" + hogNote, u"b", u"a"}},
+      {"a budget of exactly three tasks",
+       firstTasks(3),
+       4,
+       1u << 20,
+       {u"h4" + hogNote, u"h3" + hogNote, u"h2" + hogNote}},
+      {"a budget a byte short of three tasks",
+       firstTasks(3) - 1,
+       4,
+       1u << 20,
+       {u"h4" + hogNote, u"h3" + hogNote}},
+  };
+  for (const Case& c : cases) {
+    StopService();
+    settings.answerBytes = c.answerBytes;
+    settings.hallTasksPerMember = c.tasksPerMember;
+    settings.hallBytesPerMember = c.bytesPerMember;
+    StartService();
+    const std::string answer = Answer(api::ListTasks(api, u""));
+    EXPECT_LE(answer.size(), c.answerBytes) << c.what;
+    EXPECT_EQ(HallNotes(u""), c.notes) << c.what;
+  }
+}
+
 // The client's answer reader takes every child of the root as a record and every text as it
 // stands: the exact bytes matter, not only what a reader makes of them.
 TEST_F(TaskTest, TheHallAnswerHasExactlyTheseBytes) {
   StartService();
-  const TestMember chatty = NewMember(u"13800000001", u"pw", u"555666");
-  const TestMember quiet = NewMember(u"13800000002", u"pw", u"777888");
+  const TestMember chatty = NewMember(u"13800000001", u"secret", u"555666");
+  const TestMember quiet = NewMember(u"13800000002", u"secret", u"777888");
   {
     Database database(DatabasePath().string());
     MemberStore(database).SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
@@ -185,7 +248,7 @@ TEST_F(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
   settings.hallTasks = 3;
   StartService();
   const TestMember owner = NewMember(u"13800000001");
-  const TestMember other = NewMember(u"13800000002", u"pw", u"10001");
+  const TestMember other = NewMember(u"13800000002", u"secret", u"10001");
   const std::u16string filters[] = {u"", u"99", u"30", u"5", u"&"};
   const auto answers = [&] {
     std::vector<std::string> all;
@@ -250,7 +313,7 @@ TEST_F(TaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
     Database database(DatabasePath().string());
     database.Execute(
         "DROP INDEX tasks_hall; CREATE INDEX tasks_created ON tasks(created_at, id);"
-        "PRAGMA user_version=2;");
+        "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=2;");
   }
   StartService();
   EXPECT_EQ(Answer(api::ListTasks(api, u"")), whole);
