@@ -27,7 +27,7 @@ struct ApiContext {
         unknownAccountHash(hasher.Hash("no such account")),
         hall(settings.cacheHall, settings.hallCacheBytes),
         throttle(settings),
-        hashing(settings.hashingThreads, settings.hashingQueue) {}
+        hashing(settings.hashingThreads, settings.hashingQueue, settings.hashingPerOwner) {}
 
   const Clock& clock;
   const ApiSettings settings;

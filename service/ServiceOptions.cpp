@@ -2,6 +2,7 @@
 
 #include "service/Clock.h"
 #include "service/DemoData.h"
+#include "service/LoginThrottle.h"
 #include "service/TextLimits.h"
 
 namespace korvana::service {
@@ -54,6 +55,68 @@ bool TakesValue(const std::string& name) {
     if (name == option) return true;
   }
   return false;
+}
+
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+std::string KiB(std::size_t bytes) { return std::to_string(bytes >> 10) + " KiB"; }
+
+std::string Seconds(std::chrono::milliseconds time) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) + " s";
+}
+
+std::string ConnectionBounds() {
+  const ServerLimits limits;
+  const ApiSettings api;
+  return "Each connection has " + Seconds(limits.headerTimeout) +
+         " from accepting it (or from its last answer) to the end of a request's\n"
+         "header, and " +
+         Seconds(limits.readTimeout) + " to the end of its body; a header of more than " +
+         KiB(limits.maxHeaderBytes) + " is refused with\n" + "status 431, a body of more than " +
+         MiB(limits.maxBodyBytes) +
+         " with 413. Request bodies and answers not yet sent are\n"
+         "held for " +
+         MiB(limits.maxHeldBytes) + " at most in all and " + MiB(limits.maxHeldBytesPerPeer) +
+         " for one peer address; beyond, a request\n"
+         "is answered 503, so peers that never read their answers cannot fill the memory.\n"
+         "With these defaults the service stays within about 400 MiB of memory, whatever\n"
+         "its peers do: " +
+         std::to_string(api.hashingThreads) +
+         " password hashes at 64 MiB each, the hall cache, the bytes held above,\n"
+         "and " +
+         KiB(2 * limits.maxHeaderBytes) +
+         " at most for each open connection.\n"
+         "Passwords are hashed on " +
+         std::to_string(api.hashingThreads) +
+         " threads of their own; log-ins and sign-ups wait apart (" +
+         std::to_string(api.hashingQueue) +
+         " each at\n"
+         "most, sign-ups on all threads but one), and one peer address or account has " +
+         std::to_string(api.hashingPerOwner) +
+         " hashes\n"
+         "waiting or running at most; beyond, status 503.\n";
+}
+
+std::string LogInBounds() {
+  const ApiSettings api;
+  return "Log-ins are counted before the password is checked, per account and per peer\n"
+         "address: after " +
+         std::to_string(api.failuresBeforeDelay) +
+         " failures the answer comes later each time, after " +
+         std::to_string(api.failuresBeforeLockout) +
+         " the account is\n"
+         "refused with status 429 for " +
+         std::to_string(api.lockoutSeconds / 60) + " minutes (a peer address after " +
+         std::to_string(api.failuresBeforeLockout * api.peerFactor) +
+         "). An address the account\n"
+         "logged in from before (the last " +
+         std::to_string(LoginThrottle::kKnownPeersPerAccount) +
+         ") keeps a count of its own, so failures from elsewhere do\n"
+         "not lock the member out there. A log-in name longer than " +
+         std::to_string(TextLimits::kAccount) + " bytes or a password longer\n" + "than " +
+         std::to_string(TextLimits::kPassword) + " is refused with 403 unchecked. At most " +
+         std::to_string(LoginThrottle::kMaxRecords) + " counts and the addresses of\n" +
+         std::to_string(LoginThrottle::kMaxKnownAccounts) + " accounts are kept.\n";
 }
 
 }  // namespace
@@ -126,11 +189,15 @@ std::string UsageText() {
       "                         task items (see below); a database with members is left alone\n"
       "  --threads N            worker threads, each with its own database connection\n"
       "                         (default 4)\n"
-      "  --max-connections N    open connections of each port at most (default 1000)\n"
+      "  --max-connections N    open connections of each port at most (default " +
+      std::to_string(ServerLimits{}.maxConnections) +
+      ")\n"
       "  --max-connections-per-peer N\n"
-      "                         open connections of one peer address on each port at most\n"
-      "                         (default 200); beyond either cap a connection is answered\n"
-      "                         503 and closed\n"
+      "                         open connections of one peer address (an IPv6 address\n"
+      "                         counts with its whole /64) on each port at most (default " +
+      std::to_string(ServerLimits{}.maxConnectionsPerPeer) +
+      ");\n"
+      "                         beyond either cap a connection is answered 503 and closed\n"
       "  --hall-tasks N         the task hall (GET /tasks) lists the newest N tasks\n"
       "                         (default 1000)\n"
       "  --session-days N       a session ends after N days without a request (default 30)\n"
@@ -161,16 +228,7 @@ std::string UsageText() {
       "  price text " +
       std::to_string(TextLimits::kPrice) + ", requirement text " +
       std::to_string(TextLimits::kNote) + ", chat message " +
-      std::to_string(TextLimits::kChatMessage) +
-      ".\n"
-      "Failed log-ins are throttled per account and per peer address: after " +
-      std::to_string(ApiSettings{}.failuresBeforeDelay) +
-      " the answer comes later\n"
-      "each time, after " +
-      std::to_string(ApiSettings{}.failuresBeforeLockout) +
-      " the account is refused with status 429 for " +
-      std::to_string(ApiSettings{}.lockoutSeconds / 60) +
-      " minutes.\n"
+      std::to_string(TextLimits::kChatMessage) + ".\n" + ConnectionBounds() + LogInBounds() +
       "\n"
       "Run one korvana-service per database file: it keeps answers in memory that only its\n"
       "own writes make stale. SIGINT and SIGTERM stop it cleanly.\n"
