@@ -39,6 +39,16 @@ class RobustnessTest : public ServiceFixture {
     std::string answer;
     EXPECT_EQ(HttpGet(api + "/tasks?price=", answer), 200);
   }
+  // A request whose header never ends is dropped unanswered within 20 s.
+  void ExpectHalfSentRequestDropped() {
+    const int socket = RawHttp::Connect(apiHostPort);
+    ASSERT_GE(socket, 0);
+    RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
+    bool closedByService = false;
+    EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
+    EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
+    RawHttp::Close(socket);
+  }
   // The status of one request sent from a local address of 127.0.0.0/8, as another peer would.
   int StatusFrom(const std::string& address, const std::string& request) {
     const int socket = RawHttp::Connect(apiHostPort, address);
@@ -183,13 +193,7 @@ TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
 TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
   limits.readTimeout = std::chrono::milliseconds(200);
   StartService();
-  const int socket = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(socket, 0);
-  RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
-  bool closedByService = false;
-  EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
-  EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
-  RawHttp::Close(socket);
+  ExpectHalfSentRequestDropped();
   ExpectAlive();
 }
 
@@ -197,13 +201,7 @@ TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
 TEST_F(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
   limits.headerTimeout = std::chrono::milliseconds(300);
   StartService();
-  const int silent = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(silent, 0);
-  RawHttp::Send(silent, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n");  // and never the rest
-  bool closedByService = false;
-  EXPECT_EQ(RawHttp::ReadToEnd(silent, &closedByService), "");
-  EXPECT_TRUE(closedByService) << "still open after 20 s, although its header was due in 0.3 s";
-  RawHttp::Close(silent);
+  ExpectHalfSentRequestDropped();  // long before the 30 s the whole request may take
   const TestMember member = NewMember(u"13800000001");
   const std::string body = "price=5&note=slow";
   const int slow = RawHttp::Connect(apiHostPort);
@@ -257,20 +255,16 @@ TEST_F(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
   limits.maxHeldBytesPerPeer = 4096;
   StartService();
   const TestMember member = NewMember(u"13800000001");
-  const std::string path = "/task?token=" + member.token;
-  const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
-  const std::string large = "price=1&note=" + std::string(5000, 'n');
-  EXPECT_EQ(
-      RawHttp::StatusOf(RawHttp::Exchange(
-          apiHostPort,
-          Post(path, form + "Content-Length: " + std::to_string(large.size()) + "\r\n", large))),
-      503);
-  const std::string small = "price=1&note=" + std::string(3000, 'n');
-  EXPECT_EQ(
-      RawHttp::StatusOf(RawHttp::Exchange(
-          apiHostPort,
-          Post(path, form + "Content-Length: " + std::to_string(small.size()) + "\r\n", small))),
-      200);
+  const auto publishing = [&](std::size_t noteBytes) {
+    const std::string body = "price=1&note=" + std::string(noteBytes, 'n');
+    return RawHttp::StatusOf(RawHttp::Exchange(
+        apiHostPort, Post("/task?token=" + member.token,
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n",
+                          body)));
+  };
+  EXPECT_EQ(publishing(5000), 503);
+  EXPECT_EQ(publishing(3000), 200);
 }
 
 // A port at its cap answers 503 until connections end; the other port is not affected.
