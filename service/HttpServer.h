@@ -41,7 +41,7 @@ struct ServerLimits {
   std::chrono::milliseconds acknowledgeTimeout = std::chrono::seconds(15);
   // Open connections of each listening port, and of one peer address (PeerAddress: an IPv6
   // /64 counts as one) on one port. Beyond either cap a connection is answered 503 and closed.
-  // An idle connection costs the service about 2 KiB (bench/abuse measures it), one whose
+  // An idle connection costs the service about 3 KiB (bench/abuse measures it), one whose
   // header trickles in up to 2 * maxHeaderBytes more.
   int maxConnections = 4000;
   int maxConnectionsPerPeer = 200;

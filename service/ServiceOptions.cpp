@@ -1,5 +1,8 @@
 #include "service/ServiceOptions.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "service/Clock.h"
 #include "service/DemoData.h"
 #include "service/LoginThrottle.h"
@@ -57,66 +60,81 @@ bool TakesValue(const std::string& name) {
   return false;
 }
 
-std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+// A number and its unit stay on one line: joined by this until the paragraph is wrapped.
+constexpr char kUnbreakable = '\x01';
 
-std::string KiB(std::size_t bytes) { return std::to_string(bytes >> 10) + " KiB"; }
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + kUnbreakable + "MiB"; }
+
+std::string KiB(std::size_t bytes) { return std::to_string(bytes >> 10) + kUnbreakable + "KiB"; }
 
 std::string Seconds(std::chrono::milliseconds time) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) + " s";
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) +
+         kUnbreakable + "s";
+}
+
+// The words of a paragraph in lines of 80 characters at most.
+std::string Wrapped(const std::string& paragraph) {
+  std::istringstream words(paragraph);
+  std::string text;
+  std::string line;
+  std::string word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  text += line + "\n";
+  std::replace(text.begin(), text.end(), kUnbreakable, ' ');
+  return text;
 }
 
 std::string ConnectionBounds() {
   const ServerLimits limits;
   const ApiSettings api;
-  return "Each connection has " + Seconds(limits.headerTimeout) +
-         " from accepting it (or from its last answer) to the end of a request's\n"
-         "header, and " +
-         Seconds(limits.readTimeout) + " to the end of its body; a header of more than " +
-         KiB(limits.maxHeaderBytes) + " is refused with\n" + "status 431, a body of more than " +
-         MiB(limits.maxBodyBytes) +
-         " with 413. Request bodies and answers not yet sent are\n"
-         "held for " +
-         MiB(limits.maxHeldBytes) + " at most in all and " + MiB(limits.maxHeldBytesPerPeer) +
-         " for one peer address; beyond, a request\n"
-         "is answered 503, so peers that never read their answers cannot fill the memory.\n"
-         "With these defaults the service stays within about 400 MiB of memory, whatever\n"
-         "its peers do: " +
-         std::to_string(api.hashingThreads) +
-         " password hashes at 64 MiB each, the hall cache, the bytes held above,\n"
-         "and " +
-         KiB(2 * limits.maxHeaderBytes) +
-         " at most for each open connection.\n"
-         "Passwords are hashed on " +
-         std::to_string(api.hashingThreads) +
-         " threads of their own; log-ins and sign-ups wait apart (" +
-         std::to_string(api.hashingQueue) +
-         " each at\n"
-         "most, sign-ups on all threads but one), and one peer address or account has " +
-         std::to_string(api.hashingPerOwner) +
-         " hashes\n"
-         "waiting or running at most; beyond, status 503.\n";
+  return Wrapped("Each connection has " + Seconds(limits.headerTimeout) +
+                 " from accepting it (or from its last answer) to the end of a request's "
+                 "header, and " +
+                 Seconds(limits.readTimeout) + " to the end of its body; a header of more than " +
+                 KiB(limits.maxHeaderBytes) + " is refused with status 431, a body of more than " +
+                 MiB(limits.maxBodyBytes) +
+                 " with 413. Request bodies and answers not yet sent are held for " +
+                 MiB(limits.maxHeldBytes) + " at most in all and " +
+                 MiB(limits.maxHeldBytesPerPeer) +
+                 " for one peer address; beyond, a request is answered 503, so peers that "
+                 "never read their answers cannot fill the memory. With these defaults the "
+                 "service stays within about 400 MiB of memory whatever its peers do: " +
+                 std::to_string(api.hashingThreads) + " password hashes at " + MiB(64u << 20) +
+                 " each, the hall cache, the bytes held above, and " +
+                 KiB(2 * limits.maxHeaderBytes) + " at most for each open connection.") +
+         Wrapped("Passwords are hashed on " + std::to_string(api.hashingThreads) +
+                 " threads of their own. Log-ins and sign-ups wait apart (" +
+                 std::to_string(api.hashingQueue) +
+                 " each at most), sign-ups run on all threads but one, and one peer address "
+                 "or account has " +
+                 std::to_string(api.hashingPerOwner) +
+                 " hashes waiting or running at most; beyond, status 503.");
 }
 
 std::string LogInBounds() {
   const ApiSettings api;
-  return "Log-ins are counted before the password is checked, per account and per peer\n"
-         "address: after " +
-         std::to_string(api.failuresBeforeDelay) +
-         " failures the answer comes later each time, after " +
-         std::to_string(api.failuresBeforeLockout) +
-         " the account is\n"
-         "refused with status 429 for " +
-         std::to_string(api.lockoutSeconds / 60) + " minutes (a peer address after " +
-         std::to_string(api.failuresBeforeLockout * api.peerFactor) +
-         "). An address the account\n"
-         "logged in from before (the last " +
-         std::to_string(LoginThrottle::kKnownPeersPerAccount) +
-         ") keeps a count of its own, so failures from elsewhere do\n"
-         "not lock the member out there. A log-in name longer than " +
-         std::to_string(TextLimits::kAccount) + " bytes or a password longer\n" + "than " +
-         std::to_string(TextLimits::kPassword) + " is refused with 403 unchecked. At most " +
-         std::to_string(LoginThrottle::kMaxRecords) + " counts and the addresses of\n" +
-         std::to_string(LoginThrottle::kMaxKnownAccounts) + " accounts are kept.\n";
+  return Wrapped(
+      "Log-ins are counted before the password is checked, per account and per peer "
+      "address: after " +
+      std::to_string(api.failuresBeforeDelay) +
+      " failures the answer comes later each time, after " +
+      std::to_string(api.failuresBeforeLockout) + " the account is refused with status 429 for " +
+      std::to_string(api.lockoutSeconds / 60) + " minutes (a peer address after " +
+      std::to_string(api.failuresBeforeLockout * api.peerFactor) +
+      "). An address the account logged in from before (one of the last " +
+      std::to_string(LoginThrottle::kKnownPeersPerAccount) +
+      ") keeps a count of its own, so failures from elsewhere do not lock the member out "
+      "there. A log-in name longer than " +
+      std::to_string(TextLimits::kAccount) + " bytes or a password longer than " +
+      std::to_string(TextLimits::kPassword) + " is refused with 403 unchecked. At most " +
+      std::to_string(LoginThrottle::kMaxRecords) + " counts and the addresses of " +
+      std::to_string(LoginThrottle::kMaxKnownAccounts) + " accounts are kept.");
 }
 
 }  // namespace

@@ -136,11 +136,29 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   ServiceProcess service({"--help"}, ErrorFile());
   const std::string help = service.ReadOutput();
   EXPECT_EQ(service.Wait(), 0);
-  for (const char* mentioned :
-       {"--api", "127.0.0.1:9501", "--update", "127.0.0.1:9500", "--release", "--demo",
-        "--fake-time", "SIGTERM", "demo1234", "13800138001", "does not take chat",
-        "--max-connections-per-peer", "503", "--hall-tasks", "--session-days",
-        "--sessions-per-member", "requirement text 16000", "chat message 12000", "status 429"}) {
+  for (const char* mentioned : {"--api",
+                                "127.0.0.1:9501",
+                                "--update",
+                                "127.0.0.1:9500",
+                                "--release",
+                                "--demo",
+                                "--fake-time",
+                                "SIGTERM",
+                                "demo1234",
+                                "13800138001",
+                                "does not take chat",
+                                "--max-connections-per-peer",
+                                "503",
+                                "--hall-tasks",
+                                "--session-days",
+                                "--sessions-per-member",
+                                "requirement text 16000",
+                                "chat message 12000",
+                                "status 429",
+                                "/64",
+                                "10 s",
+                                "about 400 MiB",
+                                "403 unchecked"}) {
     EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
   }
 }
