@@ -92,10 +92,12 @@ std::optional<std::int64_t> ApiCall::ParseId(std::string_view text) {
   return id;
 }
 
-HttpAnswer ApiCall::Slow(std::function<Finish()> work) {
+HttpAnswer ApiCall::Slow(HashingPool::Lane lane, std::vector<std::string> owners,
+                         std::function<Finish()> work, std::function<void(ApiCall&)> refused) {
   ApiContext* context = &context_;
   HttpAnswer answer;
-  answer.later = [context, work = std::move(work)](ResumeAnswer resume) {
+  answer.later = [context, lane, owners = std::move(owners), work = std::move(work),
+                  refused = std::move(refused)](ResumeAnswer resume) {
     auto job = [context, work, resume] {
       Finish finish;
       try {
@@ -106,7 +108,14 @@ HttpAnswer ApiCall::Slow(std::function<Finish()> work) {
       }
       resume([context, finish](int worker) { return context->finish(worker, finish); });
     };
-    if (!context->hashing.Submit(std::move(job))) resume([](int) { return Status(503); });
+    if (context->hashing.Submit(lane, owners, std::move(job))) return;
+    resume([context, refused](int worker) {
+      if (!refused) return Status(503);
+      return context->finish(worker, [refused](ApiCall& later) {
+        refused(later);
+        return Status(503);
+      });
+    });
   };
   return answer;
 }

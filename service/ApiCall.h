@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/ApiContext.h"
 #include "service/Database.h"
@@ -59,9 +60,11 @@ class ApiCall {
 
   // The last step of slow work, run with a worker's database once the work is done.
   using Finish = std::function<HttpAnswer(ApiCall&)>;
-  // An answer whose work runs on the hashing threads (503 when they are overloaded) and which
-  // the step that work returns completes.
-  HttpAnswer Slow(std::function<Finish()> work);
+  // An answer whose work runs on the hashing threads, in the lane and for the owners given,
+  // and which the step that work returns completes. When the threads are overloaded, `refused`
+  // (when given) runs and the answer is 503.
+  HttpAnswer Slow(HashingPool::Lane lane, std::vector<std::string> owners,
+                  std::function<Finish()> work, std::function<void(ApiCall&)> refused = nullptr);
 
   // 200 with a short acknowledgement, for requests whose answer the client does not read.
   static HttpAnswer Done();

@@ -28,7 +28,7 @@ struct ApiContext {
         unknownAccountHash(hasher.Hash("no such account")),
         hall(settings.cacheHall, settings.hallCacheBytes),
         throttle(settings),
-        hashing(settings.hashingThreads, settings.hashingQueue),
+        hashing(settings.hashingThreads, settings.hashingQueue, settings.hashingPerOwner),
         housekeeping(settings.chatRetentionSeconds) {}
 
   const Clock& clock;

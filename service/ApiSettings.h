@@ -45,9 +45,11 @@ struct ApiSettings {
   // (a new log-in ends the least recently used).
   std::int64_t sessionIdleSeconds = 30 * 24 * 60 * 60;
   int sessionsPerMember = 20;
-  // Password hashing: threads of its own and log-ins waiting at most; beyond that, 503.
+  // Password hashing: threads of its own, log-ins and sign-ups waiting at most (each), and
+  // hashes waiting or running for one peer address or one account at most; beyond, 503.
   int hashingThreads = 2;
   std::size_t hashingQueue = 64;
+  int hashingPerOwner = 3;
   // Failed log-ins, counted per account and per peer address: from the first count on, each
   // further failure is answered after a delay that doubles; at the second count the account (or
   // the peer) gets 429 for lockoutSeconds. A peer may fail peerFactor times as often, since

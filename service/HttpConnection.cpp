@@ -22,6 +22,7 @@ namespace http = boost::beast::http;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kMaxDrainBytes = 4u << 20;
+constexpr std::size_t kDrainPieceBytes = 4096;
 // An overloaded connection is only waited for until its request line and header are in.
 constexpr auto kRefusalReadTime = std::chrono::seconds(2);
 constexpr std::size_t kFilePieceBytes = 64u << 10;
@@ -87,12 +88,15 @@ Acknowledgement AcknowledgementOf(int socket) {
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
                                std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                               std::string peer, bool overloaded)
+                               std::shared_ptr<BufferBudget> budget, std::string peer,
+                               bool overloaded)
     : stream_(std::move(socket)),
       timer_(stream_.get_executor()),
+      buffer_(2 * std::size_t{limits.maxHeaderBytes}),
       handler_(std::move(handler)),
       limits_(limits),
       quota_(std::move(quota)),
+      budget_(std::move(budget)),
       peer_(std::move(peer)),
       overloaded_(overloaded) {}
 
@@ -104,6 +108,8 @@ HttpConnection::~HttpConnection() {
       // Nothing more can be done for an answer whose connection is gone.
     }
   }
+  ReleaseRequest();
+  ReleaseAnswer();
   quota_->Give(peer_);
 }
 
@@ -113,11 +119,12 @@ void HttpConnection::ReadHeader() {
   parser_.emplace();
   parser_->header_limit(limits_.maxHeaderBytes);
   parser_->body_limit(limits_.maxBodyBytes);
-  // One deadline for the whole request, header and body, so a client that trickles bytes
-  // cannot hold the connection open.
-  stream_.expires_after(
-      overloaded_ ? std::min<std::chrono::milliseconds>(kRefusalReadTime, limits_.readTimeout)
-                  : limits_.readTimeout);
+  // Deadlines for the header and for the whole request, both from now, so a client that
+  // trickles bytes cannot hold the connection open.
+  requestDeadline_ = std::chrono::steady_clock::now() + limits_.readTimeout;
+  auto headerTime = std::min(limits_.headerTimeout, limits_.readTimeout);
+  if (overloaded_) headerTime = std::min<std::chrono::milliseconds>(headerTime, kRefusalReadTime);
+  stream_.expires_after(headerTime);
   http::async_read_header(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
@@ -126,10 +133,23 @@ void HttpConnection::ReadHeader() {
 void HttpConnection::OnHeader(beast::error_code error) {
   if (error) return FailedRead(error);
   if (overloaded_) return Refuse(503);
+  // A coding after chunked leaves the body's end unknown (RFC 9112 6.3): taken as no body,
+  // the bytes that follow would be read as a request of their own.
+  if (!parser_->chunked() && parser_->get().count(http::field::transfer_encoding) != 0) {
+    return Refuse(400);
+  }
   const auto length = parser_->content_length();
   if (length && *length > limits_.maxBodyBytes) return Refuse(413);
   if (parser_->is_done()) return Dispatch();
-  if (!beast::iequals(parser_->get()[http::field::expect], "100-continue")) return ReadBody();
+  const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
+  if (!budget_->TryTake(peer_, expected)) return Refuse(503);
+  heldRequest_ = expected;
+  stream_.expires_at(requestDeadline_);
+  const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
+  // Nothing reads the fields from here on, and a header of many tiny fields takes many times
+  // its size once parsed: they are not kept while a slow body arrives.
+  parser_->get().clear();
+  if (!invited) return ReadBody();
   asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                     [self = shared_from_this()](beast::error_code writeError, std::size_t) {
                       if (writeError) return;
@@ -170,8 +190,8 @@ HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
 }
 
 void HttpConnection::Dispatch() {
+  keepAlive_ = parser_->keep_alive();
   auto message = parser_->release();
-  keepAlive_ = message.keep_alive();
   headOnly_ = message.method() == http::verb::head;
   http10_ = message.version() == 10;
   HttpRequest request;
@@ -179,6 +199,7 @@ void HttpConnection::Dispatch() {
   request.target = std::string(message.target());
   request.body = std::move(message.body());
   request.peer = peer_;
+  ReleaseRequest();
   HttpAnswer answer;
   try {
     answer = (*handler_)(request, HttpServer::CurrentWorker());
@@ -228,8 +249,38 @@ void HttpConnection::WriteAfter(HttpAnswer&& answer) {
       });
 }
 
+bool HttpConnection::HoldAnswer(const HttpAnswer& answer) {
+  if (answer.sharedBody && !answer.file) {
+    if (!budget_->TryTakeShared(answer.sharedBody.get(), answer.sharedBody->size())) return false;
+    heldShared_ = answer.sharedBody.get();
+    return true;
+  }
+  // A file goes out one piece at a time.
+  const std::size_t bytes = answer.file ? kFilePieceBytes : answer.body.size();
+  if (!budget_->TryTake(peer_, bytes)) return false;
+  heldAnswer_ = bytes;
+  return true;
+}
+
+void HttpConnection::ReleaseAnswer() {
+  budget_->Give(peer_, heldAnswer_);
+  heldAnswer_ = 0;
+  if (heldShared_ != nullptr) budget_->GiveShared(heldShared_);
+  heldShared_ = nullptr;
+}
+
+void HttpConnection::ReleaseRequest() {
+  budget_->Give(peer_, heldRequest_);
+  heldRequest_ = 0;
+}
+
 void HttpConnection::Write(HttpAnswer&& answer) {
   onAcknowledged_ = std::move(answer.onAcknowledged);
+  if (!HoldAnswer(answer)) {
+    Settle(false);
+    answer = StatusOnly(503);
+    keepAlive_ = false;
+  }
   file_ = std::move(answer.file);
   fileSent_ = 0;
   body_ = file_               ? nullptr
@@ -272,6 +323,7 @@ void HttpConnection::OnWritten(beast::error_code error) {
   body_.reset();
   file_.reset();
   std::string().swap(piece_);
+  ReleaseAnswer();
   if (error) return Settle(false);
   if (!onAcknowledged_) return Continue();
   if (headOnly_) {
@@ -312,6 +364,8 @@ void HttpConnection::Settle(bool acknowledged) {
 
 void HttpConnection::Continue() {
   if (!keepAlive_) return LingerAndClose();
+  // An idle connection keeps no more than the bytes of a request already sent behind this one.
+  buffer_.shrink_to_fit();
   ReadHeader();
 }
 
@@ -329,7 +383,8 @@ void HttpConnection::LingerAndClose() {
 }
 
 void HttpConnection::Drain() {
-  stream_.async_read_some(asio::buffer(drain_),
+  buffer_.clear();
+  stream_.async_read_some(buffer_.prepare(kDrainPieceBytes),
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->drained_ += bytes;
                             // On the end of the stream, the deadline or too much input the

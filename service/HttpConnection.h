@@ -26,11 +26,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // The method as the handlers know it; every method they do not serve is Other.
   static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
 
-  // Holds one slot of `quota` for `peer` until it ends. An overloaded connection answers its
-  // first request 503 and closes.
+  // Holds one slot of `quota` for `peer` until it ends, and what it buffers for the peer in
+  // `budget`. An overloaded connection answers its first request 503 and closes.
   HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
                  const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                 std::string peer, bool overloaded);
+                 std::shared_ptr<BufferBudget> budget, std::string peer, bool overloaded);
   ~HttpConnection();
 
   void Start();
@@ -43,6 +43,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code error);
   void Dispatch();
+  // Takes the answer's bytes from the budget; false when they do not fit.
+  bool HoldAnswer(const HttpAnswer& answer);
+  void ReleaseAnswer();
+  void ReleaseRequest();
   void Answer(HttpAnswer&& answer);
   void RunLater(HttpAnswer&& answer);
   void Resume(const AnswerStep& step);
@@ -69,10 +73,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::shared_ptr<const HttpHandler> handler_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionQuota> quota_;
+  std::shared_ptr<BufferBudget> budget_;
   const std::string peer_;
   const bool overloaded_;
 
   // The request being answered.
+  std::chrono::steady_clock::time_point requestDeadline_;
+  std::size_t heldRequest_ = 0;
   bool keepAlive_ = false;
   bool headOnly_ = false;
   bool http10_ = false;
@@ -82,10 +89,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::shared_ptr<OpenFile> file_;
   std::uint64_t fileSent_ = 0;
   std::string piece_;
+  std::size_t heldAnswer_ = 0;
+  const void* heldShared_ = nullptr;
   std::function<void(bool, int)> onAcknowledged_;
   std::chrono::steady_clock::time_point acknowledgeDeadline_;
-
-  std::array<char, 4096> drain_{};
   std::size_t drained_ = 0;
 };
 

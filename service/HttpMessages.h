@@ -18,7 +18,7 @@ struct HttpRequest {
   Method method = Method::Get;
   std::string target;  // path and query, as sent
   std::string body;
-  std::string peer;  // the client's IP address, as text
+  std::string peer;  // who the client is for every per-address rule: PeerAddress()
 };
 
 struct HttpAnswer;

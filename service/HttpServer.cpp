@@ -7,6 +7,7 @@
 
 #include "service/ConnectionQuota.h"
 #include "service/HttpConnection.h"
+#include "service/PeerAddress.h"
 
 namespace korvana::service {
 namespace {
@@ -62,7 +63,10 @@ struct HttpServer::Listener {
 };
 
 HttpServer::HttpServer(int threads, ServerLimits limits)
-    : threadCount_(threads), limits_(limits), io_(threads) {
+    : threadCount_(threads),
+      limits_(limits),
+      io_(threads),
+      budget_(std::make_shared<BufferBudget>(limits.maxHeldBytes, limits.maxHeldBytesPerPeer)) {
   if (threads < 1) throw std::invalid_argument("the server needs at least one thread");
 }
 
@@ -112,14 +116,14 @@ void HttpServer::Admit(Listener& listener, tcp::socket socket) {
   boost::system::error_code error;
   const tcp::endpoint remote = socket.remote_endpoint(error);
   if (error) return;  // gone already
-  std::string peer = remote.address().to_string();
+  std::string peer = PeerAddress(remote.address());
   if (listener.serving->TryTake(peer)) {
     std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_, listener.serving,
-                                     std::move(peer), false)
+                                     budget_, std::move(peer), false)
         ->Start();
   } else if (listener.refusing->TryTake(peer)) {
     std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
-                                     listener.refusing, std::move(peer), true)
+                                     listener.refusing, budget_, std::move(peer), true)
         ->Start();
   }
   // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs

@@ -60,13 +60,15 @@ HttpAnswer MemberApi::SignUp(ApiCall& call) {
   call.RequireQuota({"sign-up", Quota::kHour, call.Settings().signUpsPerAddressPerHour},
                     call.Peer());
   const PasswordHasher& hasher = call.Hasher();
-  return call.Slow([&hasher, member, password]() mutable -> ApiCall::Finish {
+  auto work = [&hasher, member, password]() mutable -> ApiCall::Finish {
     member.passwordHash = hasher.Hash(password);
     return [member](ApiCall& later) {
       if (!MemberStore(later.Db()).Create(member)) throw ApiError(kConflict);
       return ApiCall::Done();
     };
-  });
+  };
+  // Owned by the peer only: the account does not exist yet.
+  return call.Slow(HashingPool::Lane::SignUp, {"p:" + call.Peer()}, std::move(work));
 }
 
 HttpAnswer MemberApi::Get(ApiCall& call) {
@@ -80,14 +82,17 @@ HttpAnswer MemberApi::Get(ApiCall& call) {
 HttpAnswer MemberApi::LogIn(ApiCall& call) {
   const std::string username = ApiCall::RequireValue(call.Query(), "username");
   const std::string password = ApiCall::RequireValue(call.Query(), "password");
-  if (password.size() > TextLimits::kPassword) throw ApiError(kForbidden);
+  // No account has a longer name or password: refused before anything is counted or kept.
+  if (username.size() > TextLimits::kAccount || password.size() > TextLimits::kPassword) {
+    throw ApiError(kForbidden);
+  }
   ApiContext& context = call.Context();
   const std::string peer = call.Peer();
-  if (context.throttle.IsLockedOut(username, peer, call.Now())) throw ApiError(kTooManyRequests);
+  if (!context.throttle.Admit(username, peer, call.Now())) throw ApiError(kTooManyRequests);
   const auto member = MemberStore(call.Db()).FindByUsername(username);
   const std::int64_t id = member ? member->id : 0;
   const std::string hash = member ? member->passwordHash : context.unknownAccountHash;
-  return call.Slow([&context, username, password, peer, id, hash]() -> ApiCall::Finish {
+  auto check = [&context, username, password, peer, id, hash]() -> ApiCall::Finish {
     // Checked for an unknown account too, against a hash of the same cost, and only then
     // refused: both take the same time.
     const bool matches = context.hasher.Verify(hash, password);
@@ -97,15 +102,19 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
     return [&context, username, peer, id, hash, right, upgraded](ApiCall& later) {
       if (!right) {
         HttpAnswer refusal = ApiCall::Status(kForbidden);
-        refusal.delay = context.throttle.Failed(username, peer, later.Now());
+        refusal.delay = context.throttle.Failed(username, peer);
         return refusal;
       }
-      context.throttle.Succeeded(username, peer);
+      context.throttle.Succeeded(username, peer, later.Now());
       MemberStore members(later.Db());
       if (!upgraded.empty()) members.SetPasswordHash(id, hash, upgraded);
       return NewSession(later, id);
     };
-  });
+  };
+  // The same lane and owners whether the account exists or not: its queue tells nothing either.
+  return call.Slow(
+      HashingPool::Lane::LogIn, {"p:" + peer, "a:" + username}, std::move(check),
+      [&context, username, peer](ApiCall&) { context.throttle.Withdraw(username, peer); });
 }
 
 HttpAnswer MemberApi::NewSession(ApiCall& call, std::int64_t member) {

@@ -25,8 +25,8 @@ class MemberApi {
   static constexpr int kOnlineWindowSeconds = 60;
 
  private:
-  // The password is checked on the hashing threads; failures are throttled per account and
-  // per peer (a growing delay, then 429 for a while).
+  // The password is checked on the hashing threads; attempts are counted before, per account
+  // and per peer (a growing delay, then 429 for a while; LoginThrottle).
   static HttpAnswer LogIn(ApiCall& call);
   static HttpAnswer NewSession(ApiCall& call, std::int64_t member);
   static HttpAnswer Profile(ApiCall& call);

@@ -1,7 +1,11 @@
 #include "service/ServiceOptions.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "service/Clock.h"
 #include "service/DemoData.h"
+#include "service/LoginThrottle.h"
 #include "service/TextLimits.h"
 
 namespace korvana::service {
@@ -74,6 +78,83 @@ bool TakesValue(const std::string& name) {
   return false;
 }
 
+// A number and its unit stay on one line: joined by this until the paragraph is wrapped.
+constexpr char kUnbreakable = '\x01';
+
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + kUnbreakable + "MiB"; }
+
+std::string KiB(std::size_t bytes) { return std::to_string(bytes >> 10) + kUnbreakable + "KiB"; }
+
+std::string Seconds(std::chrono::milliseconds time) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time).count()) +
+         kUnbreakable + "s";
+}
+
+// The words of a paragraph in lines of 80 characters at most.
+std::string Wrapped(const std::string& paragraph) {
+  std::istringstream words(paragraph);
+  std::string text;
+  std::string line;
+  std::string word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > 80) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  text += line + "\n";
+  std::replace(text.begin(), text.end(), kUnbreakable, ' ');
+  return text;
+}
+
+std::string ConnectionBounds() {
+  const ServerLimits limits;
+  const ApiSettings api;
+  return Wrapped("Each connection has " + Seconds(limits.headerTimeout) +
+                 " from accepting it (or from its last answer) to the end of a request's "
+                 "header, and " +
+                 Seconds(limits.readTimeout) + " to the end of its body; a header of more than " +
+                 KiB(limits.maxHeaderBytes) + " is refused with status 431, a body of more than " +
+                 MiB(limits.maxBodyBytes) +
+                 " with 413. Request bodies and answers not yet sent are held for " +
+                 MiB(limits.maxHeldBytes) + " at most in all and " +
+                 MiB(limits.maxHeldBytesPerPeer) +
+                 " for one peer address; beyond, a request is answered 503, so peers that "
+                 "never read their answers cannot fill the memory. With these defaults the "
+                 "service stays within about 400 MiB of memory whatever its peers do: " +
+                 std::to_string(api.hashingThreads) + " password hashes at " + MiB(64u << 20) +
+                 " each, the hall cache, the bytes held above, and " +
+                 KiB(2 * limits.maxHeaderBytes) + " at most for each open connection.") +
+         Wrapped("Passwords are hashed on " + std::to_string(api.hashingThreads) +
+                 " threads of their own. Log-ins and sign-ups wait apart (" +
+                 std::to_string(api.hashingQueue) +
+                 " each at most), sign-ups run on all threads but one, and one peer address "
+                 "or account has " +
+                 std::to_string(api.hashingPerOwner) +
+                 " hashes waiting or running at most; beyond, status 503.");
+}
+
+std::string LogInBounds() {
+  const ApiSettings api;
+  return Wrapped(
+      "Log-ins are counted before the password is checked, per account and per peer "
+      "address: after " +
+      std::to_string(api.failuresBeforeDelay) +
+      " failures the answer comes later each time, after " +
+      std::to_string(api.failuresBeforeLockout) + " the account is refused with status 429 for " +
+      std::to_string(api.lockoutSeconds / 60) + " minutes (a peer address after " +
+      std::to_string(api.failuresBeforeLockout * api.peerFactor) +
+      "). An address the account logged in from before (one of the last " +
+      std::to_string(LoginThrottle::kKnownPeersPerAccount) +
+      ") keeps a count of its own, so failures from elsewhere do not lock the member out "
+      "there. A log-in name longer than " +
+      std::to_string(TextLimits::kAccount) + " bytes or a password longer than " +
+      std::to_string(TextLimits::kPassword) + " is refused with 403 unchecked. At most " +
+      std::to_string(LoginThrottle::kMaxRecords) + " counts and the addresses of " +
+      std::to_string(LoginThrottle::kMaxKnownAccounts) + " accounts are kept.");
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -144,11 +225,15 @@ std::string UsageText() {
       "                         task items (see below); a database with members is left alone\n"
       "  --threads N            worker threads, each with its own database connection\n"
       "                         (default 4)\n"
-      "  --max-connections N    open connections of each port at most (default 1000)\n"
+      "  --max-connections N    open connections of each port at most (default " +
+      std::to_string(ServerLimits{}.maxConnections) +
+      ")\n"
       "  --max-connections-per-peer N\n"
-      "                         open connections of one peer address on each port at most\n"
-      "                         (default 200); beyond either cap a connection is answered\n"
-      "                         503 and closed\n"
+      "                         open connections of one peer address (an IPv6 address\n"
+      "                         counts with its whole /64) on each port at most (default " +
+      std::to_string(ServerLimits{}.maxConnectionsPerPeer) +
+      ");\n"
+      "                         beyond either cap a connection is answered 503 and closed\n"
       "  --hall-tasks N         the task hall (GET /tasks) lists the newest N tasks\n"
       "                         (default 1000)\n"
       "  --hall-tasks-per-member N\n"
@@ -204,8 +289,7 @@ std::string UsageText() {
       "  price text " +
       std::to_string(TextLimits::kPrice) + ", requirement text " +
       std::to_string(TextLimits::kNote) + ", chat message " +
-      std::to_string(TextLimits::kChatMessage) +
-      ".\n"
+      std::to_string(TextLimits::kChatMessage) + ".\n" +
       "The quotas (--tasks-per-day to --sign-ups-per-address) count per clock minute, hour\n"
       "or day (UTC) and are kept in the database, so a restart keeps them; a request beyond\n"
       "one is refused with status 429.\n"
@@ -222,15 +306,8 @@ std::string UsageText() {
       "of the hall. A message poll hands out at most " +
       std::to_string(ApiSettings{}.pollBytes >> 10) +
       " KB of messages; the rest wait for\n"
-      "the next poll.\n"
-      "Failed log-ins are throttled per account and per peer address: after " +
-      std::to_string(ApiSettings{}.failuresBeforeDelay) +
-      " the answer comes later\n"
-      "each time, after " +
-      std::to_string(ApiSettings{}.failuresBeforeLockout) +
-      " the account is refused with status 429 for " +
-      std::to_string(ApiSettings{}.lockoutSeconds / 60) +
-      " minutes.\n"
+      "the next poll.\n" +
+      ConnectionBounds() + LogInBounds() +
       "\n"
       "Run one korvana-service per database file: it keeps answers in memory that only its\n"
       "own writes make stale. SIGINT and SIGTERM stop it cleanly.\n"

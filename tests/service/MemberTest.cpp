@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/AnswerReaders.h"
@@ -11,6 +14,7 @@
 #include "service/Database.h"
 #include "service/MemberStore.h"
 #include "service/TextLimits.h"
+#include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
@@ -21,6 +25,24 @@ class MemberTest : public ServiceFixture {
   void SetUp() override {
     ServiceFixture::SetUp();
     StartService();
+  }
+  void RestartWith(int failuresBeforeLockout) {
+    StopService();
+    settings.failuresBeforeDelay = 100;  // no delays, only the lockout
+    settings.failuresBeforeLockout = failuresBeforeLockout;
+    StartService();
+  }
+  // A log-in from a local address of 127.0.0.0/8, as another peer would send it; the account
+  // and the password travel as they are (digits and letters only).
+  int LogInFrom(const std::string& address, const std::string& account,
+                const std::string& password) {
+    const int socket = RawHttp::Connect(apiHostPort, address);
+    if (socket < 0) return -1;
+    RawHttp::Send(socket, "GET /user?username=" + account + "&password=" + password +
+                              " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const int status = RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
+    RawHttp::Close(socket);
+    return status;
   }
 };
 
@@ -206,6 +228,55 @@ TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
     EXPECT_EQ(Status(api::LogIn(api, u"1380000000" + std::u16string(1, u'1' + i), u"x")), 403);
   }
   EXPECT_EQ(Status(api::LogIn(api, u"13800000009", u"rightpw")), 429) << "the peer is locked out";
+}
+
+// Every attempt is counted before its password is checked: guesses sent at once get no more
+// checks than guesses sent one by one.
+TEST_F(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
+  StopService();
+  settings.hashingPerOwner = 100;
+  settings.hashingQueue = 100;
+  settings.peerFactor = 100;
+  RestartWith(5);
+  NewMember(u"13800000001", u"right");
+  std::mutex lock;
+  std::map<int, int> statuses;
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 30; ++i) {
+    guesses.emplace_back([&, i] {
+      const int status = LogInFrom("127.0.1." + std::to_string(i + 1), "13800000001", "wrong");
+      std::lock_guard<std::mutex> guard(lock);
+      ++statuses[status];
+    });
+  }
+  for (std::thread& guess : guesses) guess.join();
+  EXPECT_EQ(statuses, (std::map<int, int>{{403, 5}, {429, 25}}));
+  EXPECT_EQ(LogInFrom("127.0.2.1", "13800000001", "right"), 429);
+}
+
+// Strangers' failures lock the account for strangers only: an address the member logged in from
+// before keeps a count of its own.
+TEST_F(MemberTest, FailuresFromElsewhereDoNotLockTheOwnerOutWhereHeLoggedInBefore) {
+  RestartWith(3);
+  NewMember(u"13800000001", u"right");  // from 127.0.0.1
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom("127.0.0.2", "13800000001", "wrong"), 403);
+  EXPECT_EQ(LogInFrom("127.0.0.3", "13800000001", "right"), 429) << "locked for new addresses";
+  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "right"), 200) << "not where he logged in";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "wrong"), 403);
+  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "right"), 429)
+      << "failures from his own address count there";
+}
+
+// No account has a longer name or password: such log-ins cost nothing and keep nothing.
+TEST_F(MemberTest, OverlongNamesAndPasswordsAreRefusedUncounted) {
+  RestartWith(2);
+  NewMember(u"13800000001", u"right");
+  const std::u16string longPassword(TextLimits::kPassword + 1, u'p');
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Status(api::LogIn(api, u"138000000011", u"right")), 403);
+    EXPECT_EQ(Status(api::LogIn(api, u"13800000001", longPassword)), 403);
+  }
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200);
 }
 
 TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {

@@ -165,7 +165,11 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
                                 "--sign-ups-per-address",
                                 "--chat-days",
                                 "exactly 11 digits",
-                                "8 MB"}) {
+                                "8 MB",
+                                "/64",
+                                "10 s",
+                                "about 400 MiB",
+                                "403 unchecked"}) {
     EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
   }
 }

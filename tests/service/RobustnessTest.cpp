@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
@@ -37,6 +38,25 @@ class RobustnessTest : public ServiceFixture {
   void ExpectAlive() {
     std::string answer;
     EXPECT_EQ(HttpGet(api + "/tasks?price=", answer), 200);
+  }
+  // A request whose header never ends is dropped unanswered within 20 s.
+  void ExpectHalfSentRequestDropped() {
+    const int socket = RawHttp::Connect(apiHostPort);
+    ASSERT_GE(socket, 0);
+    RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
+    bool closedByService = false;
+    EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
+    EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
+    RawHttp::Close(socket);
+  }
+  // The status of one request sent from a local address of 127.0.0.0/8, as another peer would.
+  int StatusFrom(const std::string& address, const std::string& request) {
+    const int socket = RawHttp::Connect(apiHostPort, address);
+    if (socket < 0) return -1;
+    RawHttp::Send(socket, request);
+    const int status = RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
+    RawHttp::Close(socket);
+    return status;
   }
   std::string Post(const std::string& path, const std::string& headers, const std::string& body) {
     return "POST " + path + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n" + headers + "\r\n" +
@@ -173,14 +193,78 @@ TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
 TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
   limits.readTimeout = std::chrono::milliseconds(200);
   StartService();
-  const int socket = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(socket, 0);
-  RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
-  bool closedByService = false;
-  EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
-  EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
-  RawHttp::Close(socket);
+  ExpectHalfSentRequestDropped();
   ExpectAlive();
+}
+
+// A header must be complete soon; the body after it has the longer time.
+TEST_F(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
+  limits.headerTimeout = std::chrono::milliseconds(300);
+  StartService();
+  ExpectHalfSentRequestDropped();  // long before the 30 s the whole request may take
+  const TestMember member = NewMember(u"13800000001");
+  const std::string body = "price=5&note=slow";
+  const int slow = RawHttp::Connect(apiHostPort);
+  ASSERT_GE(slow, 0);
+  RawHttp::Send(slow, Post("/task?token=" + member.token,
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n", ""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  RawHttp::Send(slow, body);
+  EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(slow)), 200);
+  RawHttp::Close(slow);
+}
+
+// Half-sent requests from five addresses, each at its cap, leave room for everyone else.
+TEST_F(RobustnessTest, AMembersRequestIsServedWhile1000SlowConnectionsAreOpen) {
+  StartService();
+  const std::string listAndClose =
+      "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+  std::vector<int> slow;
+  for (int address = 2; address <= 6; ++address) {
+    for (int i = 0; i < limits.maxConnectionsPerPeer; ++i) {
+      const int socket = RawHttp::Connect(apiHostPort, "127.0.0." + std::to_string(address));
+      ASSERT_GE(socket, 0);
+      RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n");
+      slow.push_back(socket);
+    }
+  }
+  EXPECT_EQ(StatusFrom("127.0.0.2", listAndClose), 503) << "that address is at its cap";
+  EXPECT_EQ(StatusFrom("127.0.0.9", listAndClose), 200);
+  ExpectAlive();
+  for (const int socket : slow) RawHttp::Close(socket);
+}
+
+// RFC 9112 6.3: without chunked as the last coding the body's end is unknown; the bytes after
+// the header must not be answered as a request of their own.
+TEST_F(RobustnessTest, ATransferCodingNotEndingInChunkedIs400AndCloses) {
+  StartService();
+  const std::string smuggled = "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n\r\n";
+  for (const std::string coding : {"chunked, gzip", "xchunked", "identity"}) {
+    const std::string answers = RawHttp::Exchange(
+        apiHostPort,
+        "POST /chat HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: " + coding + "\r\n\r\n" + smuggled);
+    EXPECT_EQ(RawHttp::StatusOf(answers), 400) << coding;
+    EXPECT_NE(answers.find("Connection: close"), std::string::npos) << coding;
+    EXPECT_EQ(answers.find("HTTP/1.1", 1), std::string::npos) << coding << ": a second answer";
+  }
+  ExpectAlive();
+}
+
+// Bodies being read count towards the bytes one peer may have the service hold.
+TEST_F(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
+  limits.maxHeldBytesPerPeer = 4096;
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const auto publishing = [&](std::size_t noteBytes) {
+    const std::string body = "price=1&note=" + std::string(noteBytes, 'n');
+    return RawHttp::StatusOf(RawHttp::Exchange(
+        apiHostPort, Post("/task?token=" + member.token,
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n",
+                          body)));
+  };
+  EXPECT_EQ(publishing(5000), 503);
+  EXPECT_EQ(publishing(3000), 200);
 }
 
 // A port at its cap answers 503 until connections end; the other port is not affected.
