@@ -238,7 +238,7 @@ TEST_F(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
   settings.hashingQueue = 100;
   settings.peerFactor = 100;
   RestartWith(5);
-  NewMember(u"13800000001", u"right");
+  NewMember(u"13800000001", u"rightpw");
   std::mutex lock;
   std::map<int, int> statuses;
   std::vector<std::thread> guesses;
@@ -251,32 +251,32 @@ TEST_F(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
   }
   for (std::thread& guess : guesses) guess.join();
   EXPECT_EQ(statuses, (std::map<int, int>{{403, 5}, {429, 25}}));
-  EXPECT_EQ(LogInFrom("127.0.2.1", "13800000001", "right"), 429);
+  EXPECT_EQ(LogInFrom("127.0.2.1", "13800000001", "rightpw"), 429);
 }
 
 // Strangers' failures lock the account for strangers only: an address the member logged in from
 // before keeps a count of its own.
 TEST_F(MemberTest, FailuresFromElsewhereDoNotLockTheOwnerOutWhereHeLoggedInBefore) {
   RestartWith(3);
-  NewMember(u"13800000001", u"right");  // from 127.0.0.1
+  NewMember(u"13800000001", u"rightpw");  // from 127.0.0.1
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom("127.0.0.2", "13800000001", "wrong"), 403);
-  EXPECT_EQ(LogInFrom("127.0.0.3", "13800000001", "right"), 429) << "locked for new addresses";
-  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "right"), 200) << "not where he logged in";
+  EXPECT_EQ(LogInFrom("127.0.0.3", "13800000001", "rightpw"), 429) << "locked for new addresses";
+  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "rightpw"), 200) << "not where he logged in";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "wrong"), 403);
-  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "right"), 429)
+  EXPECT_EQ(LogInFrom("127.0.0.1", "13800000001", "rightpw"), 429)
       << "failures from his own address count there";
 }
 
 // No account has a longer name or password: such log-ins cost nothing and keep nothing.
 TEST_F(MemberTest, OverlongNamesAndPasswordsAreRefusedUncounted) {
   RestartWith(2);
-  NewMember(u"13800000001", u"right");
+  NewMember(u"13800000001", u"rightpw");
   const std::u16string longPassword(TextLimits::kPassword + 1, u'p');
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Status(api::LogIn(api, u"138000000011", u"right")), 403);
+    EXPECT_EQ(Status(api::LogIn(api, u"138000000011", u"rightpw")), 403);
     EXPECT_EQ(Status(api::LogIn(api, u"13800000001", longPassword)), 403);
   }
-  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"right")), 200);
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 200);
 }
 
 TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {

@@ -2,6 +2,7 @@
 // data it keeps from one run to the next.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -136,8 +137,10 @@ TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
 
 TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   ServiceProcess service({"--help"}, ErrorFile());
-  const std::string help = service.ReadOutput();
+  std::string help = service.ReadOutput();
   EXPECT_EQ(service.Wait(), 0);
+  // Paragraphs are wrapped to the terminal: a phrase may stand across a line break.
+  std::replace(help.begin(), help.end(), '\n', ' ');
   for (const char* mentioned : {"--api",
                                 "127.0.0.1:9501",
                                 "--update",
