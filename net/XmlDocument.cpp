@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
 
 namespace korvana {
@@ -28,6 +29,65 @@ struct ContextDeleter {
   void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
 };
 
+// What the parse has seen so far that makes the answer one to refuse. The tree builder's own
+// callbacks do the work; the guard only watches the declarations and the root's children.
+struct Guard {
+  xmlSAXHandler builder;  // the tree builder's callbacks, called from the watching ones
+  std::size_t rootChildren = 0;
+  bool refused = false;
+};
+
+Guard& GuardOf(void* context) {
+  return *static_cast<Guard*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+void Refuse(void* context) {
+  GuardOf(context).refused = true;
+  xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  Refuse(context);
+}
+
+void RefuseUnparsedEntity(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+  Refuse(context);
+}
+
+// Calls the builder's callback and counts the child it added to the root, if it added one (text
+// joined to the text before it adds none). Past the bound the parse stops before the tree grows
+// further.
+template <auto Callback>
+struct CountRootChildren;
+
+template <class... Args, void (*xmlSAXHandler::*Callback)(void*, Args...)>
+struct CountRootChildren<Callback> {
+  static void Call(void* context, Args... args) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    Guard& guard = GuardOf(context);
+    xmlNode* root = parser->nodeNr == 1 ? parser->node : nullptr;
+    xmlNode* lastBefore = root != nullptr ? root->last : nullptr;
+    (guard.builder.*Callback)(context, args...);
+    if (root != nullptr && root->last != lastBefore && ++guard.rootChildren > kMaxAnswerRecords) {
+      Refuse(context);
+    }
+  }
+};
+
+void Watch(xmlSAXHandler& sax, Guard& guard) {
+  guard.builder = sax;
+  sax.entityDecl = &RefuseEntity;
+  sax.unparsedEntityDecl = &RefuseUnparsedEntity;
+  sax.startElementNs = &CountRootChildren<&xmlSAXHandler::startElementNs>::Call;
+  sax.characters = &CountRootChildren<&xmlSAXHandler::characters>::Call;
+  sax.ignorableWhitespace = &CountRootChildren<&xmlSAXHandler::ignorableWhitespace>::Call;
+  sax.cdataBlock = &CountRootChildren<&xmlSAXHandler::cdataBlock>::Call;
+  sax.comment = &CountRootChildren<&xmlSAXHandler::comment>::Call;
+  sax.processingInstruction = &CountRootChildren<&xmlSAXHandler::processingInstruction>::Call;
+  sax.reference = &CountRootChildren<&xmlSAXHandler::reference>::Call;
+}
+
 xmlDoc* Parse(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
   InitParserOnce();
@@ -35,8 +95,16 @@ xmlDoc* Parse(std::string_view bytes) {
   if (!context || context->sax == nullptr) return nullptr;
   // Errors go to this context's own handler rather than the process-wide one, which would print.
   context->sax->serror = &IgnoreError;
-  return xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                           "utf-8", kParseOptions);
+  Guard guard;
+  Watch(*context->sax, guard);
+  context->_private = &guard;
+  xmlDoc* doc = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                  nullptr, "utf-8", kParseOptions);
+  if (guard.refused) {
+    xmlFreeDoc(doc);
+    return nullptr;
+  }
+  return doc;
 }
 
 bool IsTextLike(const xmlNode* node) {

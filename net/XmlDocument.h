@@ -4,6 +4,11 @@
 // network, no external entities, no DTD loading, the parser's size and entity limits on, and
 // nothing written to stderr. Each parse has its own parser context, so any number of threads may
 // parse at once.
+//
+// Two kinds of answer have no root element however well formed they are, because the service
+// never sends them and reading them costs without bound: one that declares an entity (its
+// references could expand a few bytes into gigabytes), and one whose root has more than
+// kMaxAnswerRecords child nodes. The parse stops where either shows itself.
 
 #include <libxml/tree.h>
 
@@ -17,7 +22,8 @@ class XmlDocument {
  public:
   explicit XmlDocument(std::string_view bytes);
 
-  // Null when the bytes held no root element (empty, or nothing could be recovered).
+  // Null when the bytes held no root element (empty, or nothing could be recovered), or were
+  // refused as above.
   xmlNode* Root() const;
 
   // All text inside the element, as UTF-8 bytes and as UTF-16 text.
