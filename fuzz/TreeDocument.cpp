@@ -1,4 +1,4 @@
-#include "net/XmlDocument.h"
+#include "fuzz/TreeDocument.h"
 
 #include <libxml/parser.h>
 
@@ -9,7 +9,7 @@
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
 
-namespace korvana {
+namespace korvana::fuzz {
 namespace {
 
 // Recovery keeps what can be read from a damaged answer; compact text nodes spare an allocation
@@ -130,16 +130,16 @@ auto WithText(const xmlNode* element, Convert convert) {
 
 }  // namespace
 
-XmlDocument::XmlDocument(std::string_view bytes) : doc_(Parse(bytes)) {}
+TreeDocument::TreeDocument(std::string_view bytes) : doc_(Parse(bytes)) {}
 
-xmlNode* XmlDocument::Root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+xmlNode* TreeDocument::Root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
 
-std::string XmlDocument::TextOf(const xmlNode* element) {
+std::string TreeDocument::TextOf(const xmlNode* element) {
   return WithText(element, [](std::string_view text) { return std::string(text); });
 }
 
-std::u16string XmlDocument::WideTextOf(const xmlNode* element) {
+std::u16string TreeDocument::WideTextOf(const xmlNode* element) {
   return WithText(element, [](std::string_view text) { return Utf8ToWide(text); });
 }
 
-}  // namespace korvana
+}  // namespace korvana::fuzz

@@ -1,9 +1,9 @@
 #pragma once
 
-// A parsed answer, owned for the length of one read. Parsing is safe for untrusted bytes: no
-// network, no external entities, no DTD loading, the parser's size and entity limits on, and
-// nothing written to stderr. Each parse has its own parser context, so any number of threads may
-// parse at once.
+// An answer parsed into a libxml2 tree, owned for the length of one read: the reference the
+// client's streaming readers are checked against. It parses as they do: recovery on, no network,
+// no external entities, no DTD loading, the parser's size and entity limits on, nothing written
+// to stderr.
 //
 // Two kinds of answer have no root element however well formed they are, because the service
 // never sends them and reading them costs without bound: one that declares an entity (its
@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
-namespace korvana {
+namespace korvana::fuzz {
 
-class XmlDocument {
+class TreeDocument {
  public:
-  explicit XmlDocument(std::string_view bytes);
+  explicit TreeDocument(std::string_view bytes);
 
   // Null when the bytes held no root element (empty, or nothing could be recovered), or were
   // refused as above.
@@ -37,4 +37,4 @@ class XmlDocument {
   std::unique_ptr<xmlDoc, DocDeleter> doc_;
 };
 
-}  // namespace korvana
+}  // namespace korvana::fuzz

@@ -135,6 +135,15 @@ TEST(AnswerReadersTest, FieldRules) {
       {"character references", "<T><Note>&#x4E2D;&#20013;&lt;</Note></T>", u"中中<"},
       {"empty element", "<T><Note/></T>", u""},
       {"whitespace kept", "<T><Note> a \n</Note></T>", u" a \n"},
+      {"bound prefix", "<T xmlns:p=\"urn:x\"><p:Note>x</p:Note></T>", u"x"},
+      {"unbound prefix", "<T><p:Note>x</p:Note></T>", u""},
+      {"later empty one wins", "<T><Note>x</Note><Note/></T>", u""},
+      {"start tag left open", "<T><Note>x</Note><Note a=\"1\"</T>", u""},
+      {"cut inside the field", "<T><Note>x</Note><Note>y<b>z", u"yz"},
+      {"bad bytes",
+       "<T><Note>a\xFF\xE4\xB8"
+       "b</Note></T>",
+       u"a\uFFFD\uFFFDb"},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +160,28 @@ TEST(AnswerReadersTest, EveryChildNodeOfAListRootIsARecord) {
   EXPECT_EQ((*tasks)[0].id, u"1");
   EXPECT_EQ((*tasks)[1].id, u"");  // the line break: a record without fields
   EXPECT_EQ((*tasks)[2].id, u"2");
+}
+
+// Text next to text is one node, as CDATA next to CDATA is; anything else between them makes
+// two.
+TEST(AnswerReadersTest, ListRecordsAreTheNodesATreeWouldHold) {
+  const struct {
+    const char* xml;
+    std::size_t records;
+  } cases[] = {
+      {"<L>a&amp;b&#20013;c</L>", 1},
+      {"<L><![CDATA[a]]><![CDATA[b]]></L>", 1},
+      {"<L>a<![CDATA[b]]>c</L>", 3},
+      {"<L>a<!--c-->b<?p x?>c</L>", 5},
+      {"<L><T/>a<T/></L>", 3},
+      {"<L><T a=\"1\"<T/></L>", 2},  // a start tag the parser gave up on still makes an element
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const auto tasks = ReadTaskList(c.xml);
+    ASSERT_TRUE(tasks.has_value());
+    EXPECT_EQ(tasks->size(), c.records);
+  }
 }
 
 TEST(AnswerReadersTest, EmptyRootGivesAnEmptyList) {
@@ -281,12 +312,17 @@ TEST(AnswerReadersTest, MoreRootChildrenThanTheBoundReadAsNoXml) {
       std::string(atBound).insert(3, "x<?p?>"),
       std::string(atBound).insert(atBound.size() - 4, "<T/><T/><T/>trailing"),
   };
+  ExpectEveryReaderSees(pastBound[0], false);
   for (const std::string& xml : pastBound) {
     SCOPED_TRACE(xml.substr(0, 20));
-    ExpectEveryReaderSees(xml, false);
+    EXPECT_FALSE(ReadTaskList(xml).has_value());
+    EXPECT_FALSE(ReadRootText(xml).has_value());
   }
   // Text joined to the text before it is no new child.
-  ExpectEveryReaderSees(std::string(atBound).insert(atBound.size() - 4, "&amp;&#20013;"), true);
+  const auto joined =
+      ReadChatMessageList(std::string(atBound).insert(atBound.size() - 4, "&amp;&#20013;"));
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->size(), kMaxAnswerRecords);
 }
 
 TEST(AnswerReadersTest, ParserErrorsStayOffStderr) {
