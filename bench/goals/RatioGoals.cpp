@@ -9,15 +9,16 @@
 namespace korvana::bench {
 namespace {
 
-// Prints as the console does, and keeps the median real time of every benchmark, in seconds, by
-// function name and arguments.
+// Prints as the console does, and keeps the median CPU time of every benchmark, in seconds, by
+// function name and arguments. CPU time, not wall time: the work measured runs on one thread, and
+// on a machine shared with other work the wall clock mostly measures the neighbours.
 class MedianKeeper : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
       const double seconds =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       medians[run.run_name.function_name][run.run_name.args] = seconds;
     }
     ConsoleReporter::ReportRuns(runs);

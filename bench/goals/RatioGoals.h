@@ -3,7 +3,7 @@
 // Goals that say one measure may take at most so many times another, taken on the same machine
 // in the same run. The benchmarks run in turns (every repetition of each, in a random order) so
 // that a busy moment of the machine falls on both sides alike, and the ratio is that of their
-// medians. After the run each goal is printed with its ratio and whether it was met.
+// medians (of CPU time). After the run each goal is printed with its ratio and whether it was met.
 
 #include <string>
 #include <vector>
