@@ -2,56 +2,16 @@
 
 #include <libxml/tree.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "fuzz/TreeDocument.h"
+#include "net/RecordFields.h"
 
 namespace korvana::fuzz::tree {
 namespace {
 
-template <class Record>
-struct Field {
-  const char* name;
-  std::u16string Record::*member;
-};
-
-constexpr Field<TaskRecord> kTaskFields[] = {
-    {"Id", &TaskRecord::id},
-    {"View_CreateTime", &TaskRecord::createTime},
-    {"Note", &TaskRecord::note},
-    {"Price", &TaskRecord::price},
-    {"View_OwnerUsername", &TaskRecord::ownerUsername},
-    {"View_UserId", &TaskRecord::userId},
-    {"OwnerQQ", &TaskRecord::ownerQq},
-};
-
-constexpr Field<TaskItemRecord> kTaskItemFields[] = {
-    {"Id", &TaskItemRecord::id},
-    {"Note", &TaskItemRecord::note},
-    {"Status", &TaskItemRecord::status},
-    {"Price", &TaskItemRecord::price},
-    {"View_CreateTime", &TaskItemRecord::createTime},
-    {"View_TaskOwnerUsername", &TaskItemRecord::taskOwnerUsername},
-    {"View_TaskId", &TaskItemRecord::taskId},
-    {"View_TaskOwnerId", &TaskItemRecord::taskOwnerId},
-};
-
-constexpr Field<MemberRecord> kMemberFields[] = {
-    {"Username", &MemberRecord::username},
-    {"QQAccount", &MemberRecord::qqAccount},
-    {"ShopUrl", &MemberRecord::shopUrl},
-};
-
-constexpr Field<ChatMessageRecord> kChatMessageFields[] = {
-    {"Content", &ChatMessageRecord::content},
-    {"View_SenderId", &ChatMessageRecord::senderId},
-    {"View_SenderUsername", &ChatMessageRecord::senderUsername},
-    {"View_TaskId", &ChatMessageRecord::taskId},
-    {"View_CreateTime", &ChatMessageRecord::createTime},
-};
-
-bool NameIs(const xmlNode* node, const char* name) {
-  return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+bool NameIs(const xmlNode* node, std::string_view name) {
+  return node->name != nullptr && reinterpret_cast<const char*>(node->name) == name;
 }
 
 // Calls visit for every child element of parent, in document order, so a later duplicate

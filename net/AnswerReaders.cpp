@@ -3,51 +3,11 @@
 #include <utility>
 
 #include "net/AnswerStream.h"
+#include "net/RecordFields.h"
 #include "net/TextHelpers.h"
 
 namespace korvana {
 namespace {
-
-template <class Record>
-struct Field {
-  std::string_view name;
-  std::u16string Record::*member;
-};
-
-constexpr Field<TaskRecord> kTaskFields[] = {
-    {"Id", &TaskRecord::id},
-    {"View_CreateTime", &TaskRecord::createTime},
-    {"Note", &TaskRecord::note},
-    {"Price", &TaskRecord::price},
-    {"View_OwnerUsername", &TaskRecord::ownerUsername},
-    {"View_UserId", &TaskRecord::userId},
-    {"OwnerQQ", &TaskRecord::ownerQq},
-};
-
-constexpr Field<TaskItemRecord> kTaskItemFields[] = {
-    {"Id", &TaskItemRecord::id},
-    {"Note", &TaskItemRecord::note},
-    {"Status", &TaskItemRecord::status},
-    {"Price", &TaskItemRecord::price},
-    {"View_CreateTime", &TaskItemRecord::createTime},
-    {"View_TaskOwnerUsername", &TaskItemRecord::taskOwnerUsername},
-    {"View_TaskId", &TaskItemRecord::taskId},
-    {"View_TaskOwnerId", &TaskItemRecord::taskOwnerId},
-};
-
-constexpr Field<MemberRecord> kMemberFields[] = {
-    {"Username", &MemberRecord::username},
-    {"QQAccount", &MemberRecord::qqAccount},
-    {"ShopUrl", &MemberRecord::shopUrl},
-};
-
-constexpr Field<ChatMessageRecord> kChatMessageFields[] = {
-    {"Content", &ChatMessageRecord::content},
-    {"View_SenderId", &ChatMessageRecord::senderId},
-    {"View_SenderUsername", &ChatMessageRecord::senderUsername},
-    {"View_TaskId", &ChatMessageRecord::taskId},
-    {"View_CreateTime", &ChatMessageRecord::createTime},
-};
 
 // Where a field's text goes. Each is converted once, when its element has ended; a later
 // element of the same name overwrites an earlier one.
