@@ -1,124 +1,141 @@
 #include "net/AnswerReaders.h"
 
-#include <libxml/tree.h>
+#include <utility>
 
-#include <cstring>
-
-#include "net/XmlDocument.h"
+#include "net/AnswerStream.h"
+#include "net/RecordFields.h"
+#include "net/TextHelpers.h"
 
 namespace korvana {
 namespace {
 
-template <class Record>
-struct Field {
-  const char* name;
-  std::u16string Record::*member;
-};
-
-constexpr Field<TaskRecord> kTaskFields[] = {
-    {"Id", &TaskRecord::id},
-    {"View_CreateTime", &TaskRecord::createTime},
-    {"Note", &TaskRecord::note},
-    {"Price", &TaskRecord::price},
-    {"View_OwnerUsername", &TaskRecord::ownerUsername},
-    {"View_UserId", &TaskRecord::userId},
-    {"OwnerQQ", &TaskRecord::ownerQq},
-};
-
-constexpr Field<TaskItemRecord> kTaskItemFields[] = {
-    {"Id", &TaskItemRecord::id},
-    {"Note", &TaskItemRecord::note},
-    {"Status", &TaskItemRecord::status},
-    {"Price", &TaskItemRecord::price},
-    {"View_CreateTime", &TaskItemRecord::createTime},
-    {"View_TaskOwnerUsername", &TaskItemRecord::taskOwnerUsername},
-    {"View_TaskId", &TaskItemRecord::taskId},
-    {"View_TaskOwnerId", &TaskItemRecord::taskOwnerId},
-};
-
-constexpr Field<MemberRecord> kMemberFields[] = {
-    {"Username", &MemberRecord::username},
-    {"QQAccount", &MemberRecord::qqAccount},
-    {"ShopUrl", &MemberRecord::shopUrl},
-};
-
-constexpr Field<ChatMessageRecord> kChatMessageFields[] = {
-    {"Content", &ChatMessageRecord::content},
-    {"View_SenderId", &ChatMessageRecord::senderId},
-    {"View_SenderUsername", &ChatMessageRecord::senderUsername},
-    {"View_TaskId", &ChatMessageRecord::taskId},
-    {"View_CreateTime", &ChatMessageRecord::createTime},
-};
-
-bool NameIs(const xmlNode* node, const char* name) {
-  return node->name != nullptr && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+// Where a field's text goes. Each is converted once, when its element has ended; a later
+// element of the same name overwrites an earlier one.
+TextTarget Wide(std::u16string& text) {
+  return {&text, [](void* target, std::string_view bytes) {
+            *static_cast<std::u16string*>(target) = Utf8ToWide(bytes);
+          }};
 }
 
-// Calls visit for every child element of parent, in document order, so a later duplicate
-// overwrites an earlier one.
-template <class Visit>
-void ForEachChildElement(const xmlNode* parent, Visit visit) {
-  for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) visit(child);
-  }
+TextTarget Wide(std::optional<std::u16string>& text) {
+  return {&text, [](void* target, std::string_view bytes) {
+            *static_cast<std::optional<std::u16string>*>(target) = Utf8ToWide(bytes);
+          }};
 }
 
-// A record from the child elements of node. Only elements have fields: any other node (a text
-// node between records, for one) is an empty record.
+// The token goes back into URLs byte for byte, so it is kept as it came, up to a zero byte.
+TextTarget Bytes(std::string& text) {
+  return {&text, [](void* target, std::string_view bytes) {
+            *static_cast<std::string*>(target) = bytes.substr(0, bytes.find('\0'));
+          }};
+}
+
 template <class Record, std::size_t N>
-Record ReadRecord(const xmlNode* node, const Field<Record> (&fields)[N]) {
+TextTarget FieldOf(Record& record, const Field<Record> (&fields)[N], std::string_view name) {
+  for (const Field<Record>& field : fields) {
+    if (name == field.name) return Wide(record.*field.member);
+  }
+  return {};
+}
+
+// Every child node of the root is a record; the child elements of an element record are its
+// fields.
+template <class Record, std::size_t N>
+class ListReader final : public AnswerListener {
+ public:
+  explicit ListReader(const Field<Record> (&fields)[N]) : fields_(fields) {}
+
+  void OnRootChild(bool /*element*/) override { records.emplace_back(); }
+  TextTarget OnElement(int level, std::string_view name) override {
+    if (level != 2 || records.empty()) return {};
+    return FieldOf(records.back(), fields_, name);
+  }
+
+  std::vector<Record> records;
+
+ private:
+  const Field<Record> (&fields_)[N];
+};
+
+// The child elements of the root are the fields.
+template <class Record, std::size_t N>
+class SingleReader final : public AnswerListener {
+ public:
+  explicit SingleReader(const Field<Record> (&fields)[N]) : fields_(fields) {}
+
+  void OnRootChild(bool /*element*/) override {}
+  TextTarget OnElement(int level, std::string_view name) override {
+    return level == 1 ? FieldOf(record, fields_, name) : TextTarget{};
+  }
+
   Record record{};
-  if (node->type != XML_ELEMENT_NODE) return record;
-  ForEachChildElement(node, [&](const xmlNode* child) {
-    for (const Field<Record>& field : fields) {
-      if (NameIs(child, field.name)) {
-        record.*field.member = XmlDocument::WideTextOf(child);
-        return;
-      }
-    }
-  });
-  return record;
+
+ private:
+  const Field<Record> (&fields_)[N];
+};
+
+class LoginReader final : public AnswerListener {
+ public:
+  void OnRootChild(bool /*element*/) override {}
+  TextTarget OnElement(int level, std::string_view name) override {
+    if (level != 1) return {};
+    if (name == "View_Token") return Bytes(answer.token);
+    if (name == "Id") return Wide(answer.id);
+    return {};
+  }
+
+  LoginAnswer answer;
+};
+
+class ProfileReader final : public AnswerListener {
+ public:
+  void OnRootChild(bool /*element*/) override { answer.anyChild = true; }
+  TextTarget OnElement(int level, std::string_view name) override {
+    if (level != 1) return {};
+    if (name == "Username") return Wide(answer.username);
+    if (name == "ShopUrl") return Wide(answer.shopUrl);
+    if (name == "QQAccount") return Wide(answer.qqAccount);
+    return {};
+  }
+
+  ProfileAnswer answer;
+};
+
+class RootTextReader final : public AnswerListener {
+ public:
+  void OnRootChild(bool /*element*/) override {}
+  TextTarget OnElement(int level, std::string_view /*name*/) override {
+    return level == 0 ? Wide(text) : TextTarget{};
+  }
+
+  std::u16string text;
+};
+
+// The reader's result when the answer had a root, else nothing.
+template <class Reader, class Result>
+std::optional<Result> Read(std::string_view xml, Reader& reader, Result Reader::*result) {
+  if (!StreamAnswer(xml, reader)) return std::nullopt;
+  return std::move(reader.*result);
 }
 
 template <class Record, std::size_t N>
 std::optional<Record> ReadSingle(std::string_view xml, const Field<Record> (&fields)[N]) {
-  const XmlDocument document(xml);
-  const xmlNode* root = document.Root();
-  if (root == nullptr) return std::nullopt;
-  return ReadRecord(root, fields);
+  SingleReader<Record, N> reader(fields);
+  return Read(xml, reader, &SingleReader<Record, N>::record);
 }
 
 template <class Record, std::size_t N>
 std::optional<std::vector<Record>> ReadList(std::string_view xml,
                                             const Field<Record> (&fields)[N]) {
-  XmlDocument document(xml);
-  xmlNode* root = document.Root();
-  if (root == nullptr) return std::nullopt;
-  std::vector<Record> records;
-  records.reserve(xmlChildElementCount(root));
-  // Each record's nodes are freed as soon as it is read, so the records take the memory the
-  // tree gives back instead of adding to it: a long list needs about half the memory at its peak.
-  while (xmlNode* node = root->children) {
-    records.push_back(ReadRecord(node, fields));
-    xmlUnlinkNode(node);
-    xmlFreeNode(node);
-  }
-  return records;
+  ListReader<Record, N> reader(fields);
+  return Read(xml, reader, &ListReader<Record, N>::records);
 }
 
 }  // namespace
 
 std::optional<LoginAnswer> ReadLoginAnswer(std::string_view xml) {
-  const XmlDocument document(xml);
-  const xmlNode* root = document.Root();
-  if (root == nullptr) return std::nullopt;
-  LoginAnswer answer;
-  ForEachChildElement(root, [&](const xmlNode* child) {
-    // The token goes back into URLs byte for byte, so it is kept as it came.
-    if (NameIs(child, "View_Token")) answer.token = XmlDocument::TextOf(child);
-    if (NameIs(child, "Id")) answer.id = XmlDocument::WideTextOf(child);
-  });
-  return answer;
+  LoginReader reader;
+  return Read(xml, reader, &LoginReader::answer);
 }
 
 std::optional<MemberRecord> ReadMember(std::string_view xml) {
@@ -126,17 +143,8 @@ std::optional<MemberRecord> ReadMember(std::string_view xml) {
 }
 
 std::optional<ProfileAnswer> ReadProfileAnswer(std::string_view xml) {
-  const XmlDocument document(xml);
-  const xmlNode* root = document.Root();
-  if (root == nullptr) return std::nullopt;
-  ProfileAnswer answer;
-  answer.anyChild = root->children != nullptr;
-  ForEachChildElement(root, [&](const xmlNode* child) {
-    if (NameIs(child, "Username")) answer.username = XmlDocument::WideTextOf(child);
-    if (NameIs(child, "ShopUrl")) answer.shopUrl = XmlDocument::WideTextOf(child);
-    if (NameIs(child, "QQAccount")) answer.qqAccount = XmlDocument::WideTextOf(child);
-  });
-  return answer;
+  ProfileReader reader;
+  return Read(xml, reader, &ProfileReader::answer);
 }
 
 std::optional<TaskRecord> ReadTask(std::string_view xml) { return ReadSingle(xml, kTaskFields); }
@@ -154,10 +162,8 @@ std::optional<std::vector<ChatMessageRecord>> ReadChatMessageList(std::string_vi
 }
 
 std::optional<std::u16string> ReadRootText(std::string_view xml) {
-  const XmlDocument document(xml);
-  const xmlNode* root = document.Root();
-  if (root == nullptr) return std::nullopt;
-  return XmlDocument::WideTextOf(root);
+  RootTextReader reader;
+  return Read(xml, reader, &RootTextReader::text);
 }
 
 }  // namespace korvana

@@ -1,5 +1,7 @@
-// Reading a task list answer into records, beside libxml2 parsing the same bytes and freeing the
-// tree without looking at it: the floor no reader built on that parser can go below.
+// Reading a task list answer into records, beside libxml2 parsing the same bytes into a tree
+// and freeing it without looking at it (xmlReadMemory and xmlFreeDoc with the options the client
+// parsed with when it read through a tree). Goal: reading takes no longer than that bare parse,
+// at every size.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -7,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/goals/RatioGoals.h"
 #include "net/AnswerReaders.h"
 
 namespace {
@@ -77,4 +80,9 @@ BENCHMARK(ParseAndFreeFloor)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  korvana::bench::InitializeInTurns(argc, argv);
+  korvana::bench::RunAndJudge({{"ReadTaskList", "ParseAndFreeFloor", 1.0}});
+  benchmark::Shutdown();
+  return 0;
+}

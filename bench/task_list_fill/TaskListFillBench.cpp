@@ -1,7 +1,7 @@
 // From a ListTaskItems answer of many items to a painted task management page: parse, records,
 // grid rows and the first paint of the page, offscreen. Beside it the bare libxml2 parse
-// (xmlReadMemory with the options the client parses with, then xmlFreeDoc) of the same bytes.
-// Goal: at most twice the bare parse.
+// (xmlReadMemory with the options the client parsed with through a tree, then xmlFreeDoc) of the
+// same bytes. Goal: at most 1.2 times the bare parse.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/goals/RatioGoals.h"
 #include "net/AnswerReaders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -117,11 +118,11 @@ BENCHMARK(AnswerToPaintedTaskList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
+  korvana::bench::InitializeInTurns(argc, argv);
   ui::Application application(argc, argv);
   TaskList page;
   taskList = &page;
-  benchmark::RunSpecifiedBenchmarks();
+  korvana::bench::RunAndJudge({{"AnswerToPaintedTaskList", "BareParse", 1.2}});
   benchmark::Shutdown();
   taskList = nullptr;
   return 0;

@@ -81,6 +81,8 @@ Outcome ExpectedFor(ServerFault fault) {
     case ServerFault::NotXml:
     case ServerFault::NoRootElement:
     case ServerFault::TextBetweenRecords:
+    case ServerFault::EntityExpansion:
+    case ServerFault::TooManyRecords:
       return updateDemanded;
   }
   return {};

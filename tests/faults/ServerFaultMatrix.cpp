@@ -21,6 +21,9 @@ Arrival ArrivalOf(ServerFault fault) {
     case ServerFault::Empty200:
     case ServerFault::NotXml:
     case ServerFault::NoRootElement:
+    // The readers refuse these whole: no record is read from them.
+    case ServerFault::EntityExpansion:
+    case ServerFault::TooManyRecords:
       return Arrival::UnreadableOk;
     case ServerFault::TextBetweenRecords:
       return Arrival::OkWithStrayText;
@@ -216,9 +219,17 @@ std::vector<std::u16string> ServerFaultMatrix::BoxTexts() const {
   return texts;
 }
 
+namespace {
+std::string FaultName(const ::testing::TestParamInfo<ServerFault>& info) {
+  return ServerFaultName(info.param);
+}
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(Every, ServerFaultMatrix, ::testing::ValuesIn(kEveryServerFault),
-                         [](const ::testing::TestParamInfo<ServerFault>& info) {
-                           return ServerFaultName(info.param);
-                         });
+                         FaultName);
+// What a server in the middle could send to bring the client down: it reads such an answer as
+// bad data and goes on.
+INSTANTIATE_TEST_SUITE_P(Hostile, ServerFaultMatrix, ::testing::ValuesIn(kHostileAnswerFaults),
+                         FaultName);
 
 }  // namespace korvana::test

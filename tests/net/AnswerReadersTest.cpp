@@ -135,6 +135,15 @@ TEST(AnswerReadersTest, FieldRules) {
       {"character references", "<T><Note>&#x4E2D;&#20013;&lt;</Note></T>", u"中中<"},
       {"empty element", "<T><Note/></T>", u""},
       {"whitespace kept", "<T><Note> a \n</Note></T>", u" a \n"},
+      {"bound prefix", "<T xmlns:p=\"urn:x\"><p:Note>x</p:Note></T>", u"x"},
+      {"unbound prefix", "<T><p:Note>x</p:Note></T>", u""},
+      {"later empty one wins", "<T><Note>x</Note><Note/></T>", u""},
+      {"start tag left open", "<T><Note>x</Note><Note a=\"1\"</T>", u""},
+      {"cut inside the field", "<T><Note>x</Note><Note>y<b>z", u"yz"},
+      {"bad bytes",
+       "<T><Note>a\xFF\xE4\xB8"
+       "b</Note></T>",
+       u"a\uFFFD\uFFFDb"},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +160,28 @@ TEST(AnswerReadersTest, EveryChildNodeOfAListRootIsARecord) {
   EXPECT_EQ((*tasks)[0].id, u"1");
   EXPECT_EQ((*tasks)[1].id, u"");  // the line break: a record without fields
   EXPECT_EQ((*tasks)[2].id, u"2");
+}
+
+// Text next to text is one node, as CDATA next to CDATA is; anything else between them makes
+// two.
+TEST(AnswerReadersTest, ListRecordsAreTheNodesATreeWouldHold) {
+  const struct {
+    const char* xml;
+    std::size_t records;
+  } cases[] = {
+      {"<L>a&amp;b&#20013;c</L>", 1},
+      {"<L><![CDATA[a]]><![CDATA[b]]></L>", 1},
+      {"<L>a<![CDATA[b]]>c</L>", 3},
+      {"<L>a<!--c-->b<?p x?>c</L>", 5},
+      {"<L><T/>a<T/></L>", 3},
+      {"<L><T a=\"1\"<T/></L>", 2},  // a start tag the parser gave up on still makes an element
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const auto tasks = ReadTaskList(c.xml);
+    ASSERT_TRUE(tasks.has_value());
+    EXPECT_EQ(tasks->size(), c.records);
+  }
 }
 
 TEST(AnswerReadersTest, EmptyRootGivesAnEmptyList) {
@@ -198,31 +229,100 @@ TEST(AnswerReadersTest, ReadsAOneMebibyteNote) {
   EXPECT_EQ((*tasks)[0].note, Utf8ToWide(note));
 }
 
-TEST(AnswerReadersTest, ExternalEntitiesAreNotLoaded) {
-  char path[] = "/tmp/korvana-xxe-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "SECRET", 6), 6);
-  close(fd);
-  const std::string xml = std::string("<!DOCTYPE T [<!ENTITY x SYSTEM \"file://") + path +
-                          "\">]><T><Note>[&x;]</Note></T>";
-  const auto task = ReadTask(xml);
-  unlink(path);
-  ASSERT_TRUE(task.has_value());
-  EXPECT_EQ(task->note.find(u"SECRET"), std::u16string::npos);
+// Whether every reader finds a root in the bytes: they must all agree.
+void ExpectEveryReaderSees(const std::string& xml, bool root) {
+  EXPECT_EQ(ReadTaskList(xml).has_value(), root);
+  EXPECT_EQ(ReadTaskItemList(xml).has_value(), root);
+  EXPECT_EQ(ReadChatMessageList(xml).has_value(), root);
+  EXPECT_EQ(ReadLoginAnswer(xml).has_value(), root);
+  EXPECT_EQ(ReadMember(xml).has_value(), root);
+  EXPECT_EQ(ReadProfileAnswer(xml).has_value(), root);
+  EXPECT_EQ(ReadTask(xml).has_value(), root);
+  EXPECT_EQ(ReadRootText(xml).has_value(), root);
 }
 
-TEST(AnswerReadersTest, EntityExpansionStaysBounded) {
+// Each entity a<i> is ten of a<i-1>: the last one stands for 32 * 10^12 characters.
+std::string EntityBomb() {
   std::string dtd = "<!DOCTYPE T [<!ENTITY a0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
   for (int i = 1; i <= 12; ++i) {
     dtd += "<!ENTITY a" + std::to_string(i) + " \"";
     for (int j = 0; j < 10; ++j) dtd += "&a" + std::to_string(i - 1) + ";";
     dtd += "\">";
   }
-  const auto task = ReadTask(dtd + "]><T><Note>&a12;</Note></T>");
-  // 32 * 10^12 characters fully expanded; the parser's limits must stop long before that.
-  ASSERT_TRUE(task.has_value());
-  EXPECT_LT(task->note.size(), 100u << 20);
+  return dtd + "]><T><Note>&a12;</Note><Username>&a12;</Username></T>";
+}
+
+// The service never declares an entity, and one declared is all an expansion attack needs: such
+// an answer reads as no XML, whatever else it holds and whether or not it uses the entity.
+TEST(AnswerReadersTest, AnswersThatDeclareEntitiesReadAsNoXml) {
+  char path[] = "/tmp/korvana-xxe-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "SECRET", 6), 6);
+  close(fd);
+  const std::string cases[] = {
+      EntityBomb(),
+      "<!DOCTYPE T [<!ENTITY e \"x\">]><T><Note>&e;</Note></T>",
+      "<!DOCTYPE T [<!ENTITY e \"x\">]><T><Note>unused</Note></T>",
+      std::string("<!DOCTYPE T [<!ENTITY x SYSTEM \"file://") + path +
+          "\">]><T><Note>[&x;]</Note></T>",
+      "<!DOCTYPE T [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><T><Note>&e;</Note></T>",
+      "<!DOCTYPE T [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]><T/>",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE L [\n<!ENTITY e \"x\">\n]>\n<L><T><Id>1</Id></T></L>",
+  };
+  for (const std::string& xml : cases) {
+    SCOPED_TRACE(xml);
+    ExpectEveryReaderSees(xml, false);
+  }
+  unlink(path);
+}
+
+// A document type alone declares nothing: an HTML error page keeps its root, as do answers that
+// name an outside DTD, which is never loaded.
+TEST(AnswerReadersTest, ADocumentTypeWithoutEntitiesIsRead) {
+  EXPECT_EQ(ReadRootText("<!DOCTYPE html><html><body><p>Bad gateway</p></body></html>"),
+            u"Bad gateway");
+  const std::string cases[] = {
+      "<!DOCTYPE T SYSTEM \"http://127.0.0.1:1/x.dtd\"><T><Note>a</Note></T>",
+      "<!DOCTYPE T [<!ELEMENT T ANY><!ATTLIST T a CDATA \"d\">]><T><Note>a</Note></T>",
+      "<!DOCTYPE T SYSTEM \"x.dtd\"><T><Note>a&undefined;</Note></T>",
+  };
+  for (const std::string& xml : cases) {
+    SCOPED_TRACE(xml);
+    const auto task = ReadTask(xml);
+    ASSERT_TRUE(task.has_value());
+    EXPECT_EQ(task->note, u"a");
+  }
+}
+
+// Every child node of the root counts against the bound, text and comments as much as elements,
+// and every reader keeps it: past it the answer reads as no XML, before the parse has gone on.
+TEST(AnswerReadersTest, MoreRootChildrenThanTheBoundReadAsNoXml) {
+  const std::size_t pairs = kMaxAnswerRecords / 2;
+  std::string atBound = "<L>";
+  for (std::size_t i = 0; i < pairs; ++i) atBound += "<T/>\n";
+  atBound += "</L>";
+  const auto tasks = ReadTaskList(atBound);
+  ASSERT_TRUE(tasks.has_value());
+  EXPECT_EQ(tasks->size(), kMaxAnswerRecords);
+
+  const std::string pastBound[] = {
+      std::string(atBound).insert(3, "<T/>"),
+      std::string(atBound).insert(3, "<!---->"),
+      std::string(atBound).insert(3, "x<?p?>"),
+      std::string(atBound).insert(atBound.size() - 4, "<T/><T/><T/>trailing"),
+  };
+  ExpectEveryReaderSees(pastBound[0], false);
+  for (const std::string& xml : pastBound) {
+    SCOPED_TRACE(xml.substr(0, 20));
+    EXPECT_FALSE(ReadTaskList(xml).has_value());
+    EXPECT_FALSE(ReadRootText(xml).has_value());
+  }
+  // Text joined to the text before it is no new child.
+  const auto joined =
+      ReadChatMessageList(std::string(atBound).insert(atBound.size() - 4, "&amp;&#20013;"));
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(joined->size(), kMaxAnswerRecords);
 }
 
 TEST(AnswerReadersTest, ParserErrorsStayOffStderr) {
