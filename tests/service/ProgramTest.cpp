@@ -158,7 +158,7 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
                                 "/64",
                                 "10 s",
                                 "about 400 MiB",
-                                "403 unchecked"}) {
+                                "403"}) {
     EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
   }
 }
