@@ -320,10 +320,11 @@ void HttpConnection::WriteFilePiece() {
 
 void HttpConnection::OnWritten(beast::error_code error) {
   // A connection that never reads its answer should not keep a reference to it either.
+  // Given back while the answer is still ours: a shared one is known by its address.
+  ReleaseAnswer();
   body_.reset();
   file_.reset();
   std::string().swap(piece_);
-  ReleaseAnswer();
   if (error) return Settle(false);
   if (!onAcknowledged_) return Continue();
   if (headOnly_) {

@@ -18,15 +18,18 @@ bool LoginThrottle::Admit(const std::string& account, const std::string& peer, s
 
 void LoginThrottle::Withdraw(const std::string& account, const std::string& peer) {
   std::lock_guard<std::mutex> guard(lock_);
-  for (const std::string& key : {AccountKey(account, peer), PeerKey(peer)}) {
-    const auto found = records_.find(key);
-    if (found == records_.end()) continue;
-    Record& record = found->second;
-    if (--record.failures <= 0) {
-      records_.erase(found);
-    } else {
-      record.lockedUntil = 0;  // it was this attempt that reached the lockout, if any did
-    }
+  Uncount(AccountKey(account, peer), settings_.failuresBeforeLockout);
+  Uncount(PeerKey(peer), settings_.failuresBeforeLockout * settings_.peerFactor);
+}
+
+void LoginThrottle::Uncount(const std::string& key, int lockoutAt) {
+  const auto found = records_.find(key);
+  if (found == records_.end()) return;
+  Record& record = found->second;
+  if (--record.failures <= 0) {
+    records_.erase(found);
+  } else if (record.failures < lockoutAt) {
+    record.lockedUntil = 0;  // the lockout came with the attempt taken back
   }
 }
 

@@ -56,6 +56,7 @@ class LoginThrottle {
 
   bool Locked(const std::string& key, std::time_t now) const;
   void Count(const std::string& key, int lockoutAt, std::time_t now);
+  void Uncount(const std::string& key, int lockoutAt);
   int Failures(const std::string& key) const;
   void MakeRoom(std::time_t now);
   void Remember(const std::string& account, const std::string& peer, std::time_t now);
