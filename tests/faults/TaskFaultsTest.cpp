@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
 #include "res/CDlgTaskEditTemplate.h"
@@ -143,6 +144,18 @@ class TaskListPage {
     });
   }
 
+  // Clicks the row's "操作" button and chooses `command` from the menu that opens there.
+  void ChooseOperation(int row, int command) {
+    ui::SetMenuResponder(
+        [command](const std::vector<ui::MenuItem>&, ui::Point) { return command; });
+    auto* view = static_cast<QTableView*>(page_.ControlWidget(CDlgTaskListIds::kGrid));
+    const QRect cell = view->visualRect(view->model()->index(row, kListOperation));
+    // The button is 40 pixels wide at the left edge of its cell.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.left() + 20, cell.center().y()));
+    ui::SetMenuResponder({});
+  }
+
   // Double-clicks the cell, types over its text and commits with Enter, as the member edits.
   void EditCell(int row, int column, const QString& text) {
     auto* view = static_cast<QTableView*>(page_.ControlWidget(CDlgTaskListIds::kGrid));
@@ -268,8 +281,7 @@ TEST_P(ServerFaultMatrix, SetTaskItemStatus) {
   ASSERT_TRUE(list.Load());
   const std::size_t loads = Received(requests::kListTaskItems);
   auto markPaid = [&](int row) {
-    list.Grid().SetFocusedRow(row);
-    list.Page().Command(CDlgTaskListIds::kPaidCommand);  // as the operation menu does
+    list.ChooseOperation(row, CDlgTaskListIds::kPaidCommand);
     return list.WaitUntilIdle();
   };
 
