@@ -1,5 +1,9 @@
-#include <QProcess>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTest>
+
 #include <filesystem>
 
 #include "app/CDlgCheckVersion.h"
@@ -8,6 +12,8 @@
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/updater/UpdateFixture.h"
 #include "updater/MainProgramDownload.h"
+
+extern char** environ;
 
 namespace korvana::test {
 namespace {
@@ -68,6 +74,35 @@ TEST_F(UpdateFlow, TheClientsCheckLeadsToTheNewProgramRunning) {
   EXPECT_EQ(TemporaryFiles(install_), std::set<std::string>{});
 }
 
+// A program of its own, spawned (never forked: the test process runs threads, and the thread
+// checker refuses a child that starts threads of its own before it execs).
+class SpawnedProgram {
+ public:
+  explicit SpawnedProgram(const std::filesystem::path& program) {
+    const std::string path = program.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    started_ = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) == 0;
+  }
+  SpawnedProgram(const SpawnedProgram&) = delete;
+  SpawnedProgram& operator=(const SpawnedProgram&) = delete;
+  ~SpawnedProgram() { Kill(); }
+
+  bool Started() const { return started_; }
+
+  // Kills it as a crash would and waits for its end; false when it was not running.
+  bool Kill() {
+    if (!started_) return false;
+    started_ = false;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    return waitpid(pid_, &status, 0) == pid_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
 // Two members' clients both asked, both members agreed: two Updaters on one folder. The first
 // holds the folder while its download is held up; the second says so and touches nothing, so it
 // can never write into the file the first verifies and puts in place. Killed mid-download, the
@@ -78,9 +113,8 @@ TEST_F(UpdateFlow, ASecondUpdaterWaitsForNoneAndTheNextRunCleansUpAfterAKilledOn
   server.Enqueue(ScriptedReply::NeverAnswer());
   server.SetDefaultReply(ScriptedReply::Status(200, SignedProgram()));
   PointBothProgramsAt(server.BaseUrl());
-  QProcess first;
-  first.start(QString::fromStdString((install_ / "korvana-updater").string()), {});
-  ASSERT_TRUE(first.waitForStarted());
+  SpawnedProgram first(install_ / "korvana-updater");
+  ASSERT_TRUE(first.Started());
   ASSERT_TRUE(server.WaitForRequests(1));
   const std::set<std::string> firstsDownload = TemporaryFiles(install_);
   ASSERT_EQ(firstsDownload.size(), 1u);
@@ -93,8 +127,7 @@ TEST_F(UpdateFlow, ASecondUpdaterWaitsForNoneAndTheNextRunCleansUpAfterAKilledOn
   EXPECT_EQ(ReadFile(Installed()), oldProgram_);
   EXPECT_EQ(TemporaryFiles(install_), firstsDownload);
 
-  first.kill();
-  ASSERT_TRUE(first.waitForFinished());
+  ASSERT_TRUE(first.Kill());
   ASSERT_EQ(TemporaryFiles(install_), firstsDownload);
   boxes_.clear();
 
