@@ -1,7 +1,7 @@
 # How a folder declares its library and a test folder its test program.
 
-# korvana_library(<target> [sources...])
-# The library of the calling folder. Its headers are reachable as "<folder>/Name.h" only from
+# korvana_library(<target> [INTERFACE | sources...])
+# The library of the calling folder (INTERFACE: headers only). Its headers are reachable as "<folder>/Name.h" only from
 # targets that link it: each library has an include root of its own that holds nothing but a link
 # to its folder. A folder that includes a header of a library it does not link fails to build,
 # so the link lines are the dependency graph.
@@ -13,8 +13,13 @@ function(korvana_library target)
   if(NOT EXISTS ${root}/${folder})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
   endif()
-  add_library(${target} STATIC ${ARGN})
-  target_include_directories(${target} PUBLIC ${root})
+  if(ARGN STREQUAL "INTERFACE")
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    add_library(${target} STATIC ${ARGN})
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
 endfunction()
 
 # korvana_test(<target> SOURCES <files...> LIBRARIES <targets...> [WINDOWS] [CLIENT_VERSION])

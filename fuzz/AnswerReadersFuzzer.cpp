@@ -19,7 +19,7 @@
 #include "fuzz/TreeAnswerReaders.h"
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
-#include "service/XmlWriter.h"
+#include "service/api/XmlWriter.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 
 #include "fuzz/DemoLogins.h"
 #include "fuzz/FuzzCheck.h"
-#include "service/Clock.h"
 #include "service/DemoData.h"
 #include "service/ServiceHost.h"
 #include "service/ServiceOptions.h"
+#include "service/api/Clock.h"
 
 namespace {
 

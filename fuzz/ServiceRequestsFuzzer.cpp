@@ -27,11 +27,11 @@
 
 #include "fuzz/DemoLogins.h"
 #include "fuzz/FuzzCheck.h"
-#include "service/ApiService.h"
-#include "service/Clock.h"
 #include "service/DemoData.h"
-#include "service/HttpConnection.h"
-#include "service/HttpServer.h"
+#include "service/api/ApiService.h"
+#include "service/api/Clock.h"
+#include "service/http/HttpConnection.h"
+#include "service/http/HttpServer.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "service/Clock.h"
-#include "service/MemberStore.h"
-#include "service/TaskItemStore.h"
-#include "service/TaskStore.h"
+#include "service/api/Clock.h"
+#include "service/store/sqlite/MemberStore.h"
+#include "service/store/sqlite/TaskItemStore.h"
+#include "service/store/sqlite/TaskStore.h"
 
 namespace korvana::service {
 namespace {

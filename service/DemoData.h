@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "service/Database.h"
-#include "service/PasswordHasher.h"
+#include "service/api/PasswordHasher.h"
+#include "service/store/sqlite/Database.h"
 
 namespace korvana::service {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "service/ApiService.h"
-#include "service/Clock.h"
-#include "service/HttpServer.h"
 #include "service/ServiceOptions.h"
-#include "service/UpdateService.h"
+#include "service/api/ApiService.h"
+#include "service/api/Clock.h"
+#include "service/api/UpdateService.h"
+#include "service/http/HttpServer.h"
 
 namespace korvana::service {
 

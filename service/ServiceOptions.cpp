@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "service/Clock.h"
 #include "service/DemoData.h"
-#include "service/LoginThrottle.h"
-#include "service/TextLimits.h"
+#include "service/api/Clock.h"
+#include "service/api/LoginThrottle.h"
+#include "service/api/TextLimits.h"
 
 namespace korvana::service {
 namespace {

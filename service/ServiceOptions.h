@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "service/ApiSettings.h"
-#include "service/HttpServer.h"
-#include "service/PasswordHasher.h"
+#include "service/api/ApiSettings.h"
+#include "service/api/PasswordHasher.h"
+#include "service/http/HttpServer.h"
 
 namespace korvana::service {
 

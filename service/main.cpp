@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "service/Clock.h"
 #include "service/ServiceHost.h"
 #include "service/ServiceOptions.h"
 #include "service/StopSignal.h"
+#include "service/api/Clock.h"
 
 int main(int argc, char** argv) {
   using namespace korvana::service;

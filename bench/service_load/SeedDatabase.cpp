@@ -12,12 +12,12 @@
 #include <iostream>
 #include <string>
 
-#include "service/Database.h"
-#include "service/MemberStore.h"
-#include "service/PasswordHasher.h"
-#include "service/Schema.h"
-#include "service/SessionTokens.h"
-#include "service/TaskStore.h"
+#include "service/api/PasswordHasher.h"
+#include "service/api/SessionTokens.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/MemberStore.h"
+#include "service/store/sqlite/Schema.h"
+#include "service/store/sqlite/TaskStore.h"
 
 namespace {
 

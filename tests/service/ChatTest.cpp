@@ -13,11 +13,11 @@
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
-#include "service/Database.h"
-#include "service/Housekeeping.h"
-#include "service/MemberStore.h"
-#include "service/Statement.h"
-#include "service/TextLimits.h"
+#include "service/api/Housekeeping.h"
+#include "service/api/TextLimits.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/MemberStore.h"
+#include "service/store/sqlite/Statement.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 

@@ -1,7 +1,7 @@
 // The service's times as the client shows them: the quick formatting agrees with the C
 // library's local time everywhere.
 
-#include "service/Clock.h"
+#include "service/api/Clock.h"
 
 #include <gtest/gtest.h>
 

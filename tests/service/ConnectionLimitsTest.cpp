@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "service/BufferBudget.h"
-#include "service/PeerAddress.h"
+#include "service/http/BufferBudget.h"
+#include "service/http/PeerAddress.h"
 
 namespace korvana::service::test {
 namespace {

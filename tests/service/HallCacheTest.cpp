@@ -1,6 +1,6 @@
 // The hall cache keeps answers within its byte bound, whatever filters members type.
 
-#include "service/HallCache.h"
+#include "service/api/HallCache.h"
 
 #include <gtest/gtest.h>
 

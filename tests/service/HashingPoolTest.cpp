@@ -2,7 +2,7 @@
 // busy owners are refused instead of remembered; owners take turns, and sign-ups leave a
 // thread to log-ins.
 
-#include "service/HashingPool.h"
+#include "service/api/HashingPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The log-in throttle's own bookkeeping, where the service cannot show it: an attempt that was
 // never checked is taken back, lockout included.
 
-#include "service/LoginThrottle.h"
+#include "service/api/LoginThrottle.h"
 
 #include <gtest/gtest.h>
 

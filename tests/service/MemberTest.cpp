@@ -11,9 +11,9 @@
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
 #include "net/TextHelpers.h"
-#include "service/Database.h"
-#include "service/MemberStore.h"
-#include "service/TextLimits.h"
+#include "service/api/TextLimits.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/MemberStore.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 

@@ -11,10 +11,10 @@
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
-#include "service/Database.h"
-#include "service/QuotaStore.h"
-#include "service/Schema.h"
-#include "service/Statement.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/QuotaStore.h"
+#include "service/store/sqlite/Schema.h"
+#include "service/store/sqlite/Statement.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {

@@ -10,9 +10,9 @@
 
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
-#include "service/Database.h"
-#include "service/Schema.h"
-#include "service/TextLimits.h"
+#include "service/api/TextLimits.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/Schema.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 

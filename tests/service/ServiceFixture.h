@@ -12,8 +12,8 @@
 #include <string>
 
 #include "net/ServiceApi.h"
-#include "service/Clock.h"
 #include "service/ServiceHost.h"
+#include "service/api/Clock.h"
 #include "tests/fixtures/InProcessService.h"
 
 namespace korvana::service::test {

@@ -8,12 +8,12 @@
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
-#include "service/Database.h"
-#include "service/MemberStore.h"
-#include "service/Schema.h"
-#include "service/Statement.h"
-#include "service/TaskStore.h"
-#include "service/TextLimits.h"
+#include "service/api/TextLimits.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/MemberStore.h"
+#include "service/store/sqlite/Schema.h"
+#include "service/store/sqlite/Statement.h"
+#include "service/store/sqlite/TaskStore.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {

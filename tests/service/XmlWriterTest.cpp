@@ -1,7 +1,7 @@
 // The answers' XML: every byte that needs escaping is escaped wherever it falls, and nothing
 // else changes, however the text lines up with the words the writer scans.
 
-#include "service/XmlWriter.h"
+#include "service/api/XmlWriter.h"
 
 #include <gtest/gtest.h>
 

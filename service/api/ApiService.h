@@ -1,0 +1,46 @@
+#pragma once
+
+// The service API: routes each request to its handler, with the database connection of the
+// worker thread that runs it, and turns refusals and failures into status codes.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "service/api/ApiContext.h"
+#include "service/api/ApiSettings.h"
+#include "service/api/Clock.h"
+#include "service/api/PasswordHasher.h"
+#include "service/http/HttpMessages.h"
+#include "service/store/sqlite/Database.h"
+
+namespace korvana::service {
+
+class ApiService {
+ public:
+  // Opens one connection per worker and brings the schema up to date. Throws SqliteError or
+  // std::runtime_error when the database cannot be used.
+  ApiService(const std::string& databasePath, int workers, PasswordCost cost, const Clock& clock,
+             const ApiSettings& settings = {});
+
+  HttpAnswer Handle(const HttpRequest& request, int worker);
+  // Ends the hashing threads; log-ins still waiting for them are dropped. Before the server
+  // that would carry their answers goes away.
+  void StopSlowWork() { context_.hashing.Stop(); }
+
+  // The connection of worker 0, for work done before the server starts (the demo data).
+  Database& FirstConnection() { return *connections_.front(); }
+  const PasswordHasher& Hasher() const { return context_.hasher; }
+
+ private:
+  // The housekeeping, when it is due, with the worker's database before its request.
+  void KeepHouse(int worker);
+  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(Database&)>& work);
+  HttpAnswer Route(const HttpRequest& request, Database& database);
+
+  ApiContext context_;
+  std::vector<std::unique_ptr<Database>> connections_;
+};
+
+}  // namespace korvana::service

@@ -1,0 +1,124 @@
+#include "service/api/ChatApi.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/api/ApiError.h"
+#include "service/api/Clock.h"
+#include "service/api/TextLimits.h"
+#include "service/api/XmlWriter.h"
+#include "service/store/sqlite/ChatStore.h"
+#include "service/store/sqlite/MemberStore.h"
+#include "service/store/sqlite/TaskStore.h"
+#include "service/store/sqlite/Transaction.h"
+
+namespace korvana::service {
+namespace {
+
+constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
+// What a step that marked messages delivered answers; anything else is a mark not made.
+constexpr int kMarked = 200;
+
+void WriteMessage(XmlWriter& xml, const StoredMessage& message) {
+  xml.BeginRecord("Message");
+  xml.Field("Content", message.content);
+  xml.Field("View_SenderId", std::to_string(message.senderId));
+  xml.Field("View_SenderUsername", message.senderUsername);
+  xml.Field("View_TaskId", std::to_string(message.taskId));
+  xml.Field("View_CreateTime", Clock::FormatLocal(message.createdAt));
+  xml.EndRecord();
+}
+
+// The list of the oldest messages that fit in `budget` bytes, and always the first; those left
+// out are dropped from `messages` and wait for the next poll.
+std::string MessageList(std::vector<StoredMessage>& messages, std::size_t budget) {
+  XmlWriter xml("Messages");
+  std::size_t written = 0;
+  for (const StoredMessage& message : messages) {
+    const auto write = [&] { WriteMessage(xml, message); };
+    if (written == 0) {
+      write();
+    } else if (!xml.WriteWithin(budget, write)) {
+      break;
+    }
+    ++written;
+  }
+  messages.resize(written);
+  return xml.Finish();
+}
+
+std::string EmptyList() { return XmlWriter("Messages").Finish(); }
+
+}  // namespace
+
+HttpAnswer ChatApi::Send(ApiCall& call) {
+  const std::int64_t sender = call.RequireMember();
+  const Parameters& form = call.Form();
+  const std::string& content = ApiCall::RequireText(form, "Content", TextLimits::kChatMessage);
+  const std::int64_t receiver = ApiCall::RequireId(form, "Receiver");
+  const std::int64_t taskId = ApiCall::RequireId(form, "RelateTask");
+  if (receiver == sender) throw ApiError(kBadRequest);
+  const auto receiving = MemberStore(call.Db()).FindById(receiver);
+  if (!receiving) throw ApiError(kBadRequest);
+  if (!receiving->chatEnabled) throw ApiError(kForbidden);
+  const auto task = TaskStore(call.Db()).Find(taskId);
+  if (!task) throw ApiError(kBadRequest);
+  // A conversation is about a task one of the two published.
+  if (task->ownerId != sender && task->ownerId != receiver) throw ApiError(kForbidden);
+  // A message refused by one quota is not counted by the other.
+  Transaction transaction(call.Db());
+  const ApiSettings& settings = call.Settings();
+  call.RequireQuota({"chat", Quota::kMinute, settings.chatsPerMinute}, sender);
+  call.RequireQuota({"chat-to", Quota::kMinute, settings.chatsPerReceiverPerMinute},
+                    std::to_string(sender) + ">" + std::to_string(receiver));
+  ChatStore(call.Db()).Send(sender, receiver, taskId, content, call.Now());
+  transaction.Commit();
+  return ApiCall::Done();
+}
+
+HttpAnswer ChatApi::Take(ApiCall& call) {
+  const std::int64_t member = call.RequireMember();
+  ApiContext& context = call.Context();
+  // Another poll of this member has messages on their way: they are not handed out twice.
+  if (!context.claims.TryClaim(member)) return ApiCall::Xml(EmptyList());
+  std::vector<StoredMessage> messages;
+  try {
+    ChatStore chat(call.Db());
+    // Messages an earlier poll delivered, whose mark failed, are marked first: never sent twice.
+    if (const std::optional<std::int64_t> owed = context.claims.Owed(member)) {
+      chat.MarkDelivered(member, *owed);
+      context.claims.Settle(member);
+    }
+    messages = chat.Undelivered(member, context.settings.messagesPerPoll);
+  } catch (...) {
+    context.claims.Release(member);
+    throw;
+  }
+  if (messages.empty()) {
+    context.claims.Release(member);
+    return ApiCall::Xml(EmptyList());
+  }
+  HttpAnswer answer = ApiCall::Xml(MessageList(messages, context.settings.pollBytes));
+  answer.onAcknowledged = [&context, member, lastId = messages.back().id](bool acknowledged,
+                                                                          int worker) {
+    // Unacknowledged messages stay queued for the next poll. Acknowledged ones that cannot be
+    // marked now are owed a mark, which the next poll makes before it reads.
+    if (acknowledged) {
+      bool marked = false;
+      if (worker >= 0) {
+        const HttpAnswer step = context.finish(worker, [member, lastId](ApiCall& later) {
+          ChatStore(later.Db()).MarkDelivered(member, lastId);
+          return ApiCall::Done();
+        });
+        marked = step.status == kMarked;
+      }
+      if (!marked) context.claims.Owe(member, lastId);
+    }
+    context.claims.Release(member);
+  };
+  return answer;
+}
+
+}  // namespace korvana::service

@@ -1,0 +1,77 @@
+#include "service/api/UpdateService.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "service/api/XmlWriter.h"
+#include "service/http/OpenFile.h"
+
+namespace korvana::service {
+namespace {
+
+HttpAnswer StatusAnswer(int status) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.body = XmlWriter::RootText("Error", std::to_string(status));
+  return answer;
+}
+
+// Nothing when the file is absent; throws when it is there but cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return std::move(contents).str();
+}
+
+}  // namespace
+
+UpdateService::UpdateService(std::filesystem::path releaseFolder)
+    : releaseFolder_(std::move(releaseFolder)) {}
+
+std::string UpdateService::DefaultVersionDocument() {
+  return "<version>" KORVANA_PUBLISHED_VERSION "</version>";
+}
+
+HttpAnswer UpdateService::Handle(const HttpRequest& request) const {
+  const std::string_view target = request.target;
+  const std::string_view path = target.substr(0, target.find('?'));
+  const bool version = path == "/version.xml";
+  const bool program = path == "/files/main.exe";
+  if (!version && !program) return StatusAnswer(404);
+  // HEAD is answered as GET, without the body: download tools ask for the length first.
+  if (request.method != HttpRequest::Method::Get && request.method != HttpRequest::Method::Head) {
+    return StatusAnswer(405);
+  }
+  try {
+    return version ? Version() : MainProgram();
+  } catch (const std::exception&) {
+    return StatusAnswer(500);
+  }
+}
+
+HttpAnswer UpdateService::Version() const {
+  HttpAnswer answer;
+  std::optional<std::string> published;
+  if (!releaseFolder_.empty()) published = ReadWholeFile(releaseFolder_ / "version.xml");
+  answer.body = published ? std::move(*published) : DefaultVersionDocument();
+  return answer;
+}
+
+HttpAnswer UpdateService::MainProgram() const {
+  if (releaseFolder_.empty()) return StatusAnswer(404);
+  // Sent from disk piece by piece: many clients updating at once must not each hold a copy.
+  auto program = OpenFile::Open(releaseFolder_ / "files" / "main.exe");
+  if (!program) return StatusAnswer(404);
+  HttpAnswer answer;
+  answer.contentType = "application/octet-stream";
+  answer.file = std::move(program);
+  return answer;
+}
+
+}  // namespace korvana::service

@@ -1,0 +1,398 @@
+#include "service/http/HttpConnection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <linux/sockios.h>
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <exception>
+#include <string_view>
+
+namespace korvana::service {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kMaxDrainBytes = 4u << 20;
+constexpr std::size_t kDrainPieceBytes = 4096;
+// An overloaded connection is only waited for until its request line and header are in.
+constexpr auto kRefusalReadTime = std::chrono::seconds(2);
+constexpr std::size_t kFilePieceBytes = 64u << 10;
+constexpr auto kFirstAcknowledgePause = std::chrono::milliseconds(1);
+constexpr auto kLongestAcknowledgePause = std::chrono::milliseconds(50);
+
+HttpAnswer StatusOnly(int status) {
+  HttpAnswer answer;
+  answer.status = status;
+  answer.contentType = "text/plain; charset=utf-8";
+  return answer;
+}
+
+bool IsParseError(beast::error_code error) {
+  return error.category() == http::make_error_code(http::error::bad_target).category();
+}
+
+// The status line and header fields, written by hand: every answer has the same few fields,
+// and a HEAD answer carries the length of the body it leaves out.
+std::string HeadOf(int status, const std::string& contentType, std::uint64_t length, bool keepAlive,
+                   bool http10) {
+  std::string head;
+  head.reserve(160);
+  head += "HTTP/1.1 ";
+  head += std::to_string(status);
+  head += ' ';
+  const auto reason = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+  head.append(reason.data(), reason.size());
+  head += "\r\nServer: korvana-service\r\nContent-Type: ";
+  head += contentType;
+  head += "\r\nContent-Length: ";
+  head += std::to_string(length);
+  if (!keepAlive) {
+    head += "\r\nConnection: close";
+  } else if (http10) {
+    head += "\r\nConnection: keep-alive";
+  }
+  head += "\r\n\r\n";
+  return head;
+}
+
+enum class Acknowledgement { Complete, Pending, Lost };
+
+// What the kernel knows of the bytes sent: all acknowledged, some still on their way, or lost
+// with the connection (reset or closed by the peer before acknowledging).
+Acknowledgement AcknowledgementOf(int socket) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  int unacknowledged = 0;
+  if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+      ioctl(socket, SIOCOUTQ, &unacknowledged) != 0) {
+    return Acknowledgement::Lost;
+  }
+  // A peer that half-closed may still read; any other state means the connection is over.
+  if (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT) {
+    return Acknowledgement::Lost;
+  }
+  return unacknowledged == 0 ? Acknowledgement::Complete : Acknowledgement::Pending;
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
+                               std::shared_ptr<const HttpHandler> handler,
+                               const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
+                               std::shared_ptr<BufferBudget> budget, std::string peer,
+                               bool overloaded)
+    : stream_(std::move(socket)),
+      timer_(stream_.get_executor()),
+      buffer_(2 * std::size_t{limits.maxHeaderBytes}),
+      handler_(std::move(handler)),
+      limits_(limits),
+      quota_(std::move(quota)),
+      budget_(std::move(budget)),
+      peer_(std::move(peer)),
+      overloaded_(overloaded) {}
+
+HttpConnection::~HttpConnection() {
+  if (onAcknowledged_) {
+    try {
+      onAcknowledged_(false, -1);
+    } catch (const std::exception&) {
+      // Nothing more can be done for an answer whose connection is gone.
+    }
+  }
+  ReleaseRequest();
+  ReleaseAnswer();
+  quota_->Give(peer_);
+}
+
+void HttpConnection::Start() { ReadHeader(); }
+
+void HttpConnection::ReadHeader() {
+  parser_.emplace();
+  parser_->header_limit(limits_.maxHeaderBytes);
+  parser_->body_limit(limits_.maxBodyBytes);
+  // Deadlines for the header and for the whole request, both from now, so a client that
+  // trickles bytes cannot hold the connection open.
+  requestDeadline_ = std::chrono::steady_clock::now() + limits_.readTimeout;
+  auto headerTime = std::min(limits_.headerTimeout, limits_.readTimeout);
+  if (overloaded_) headerTime = std::min<std::chrono::milliseconds>(headerTime, kRefusalReadTime);
+  stream_.expires_after(headerTime);
+  http::async_read_header(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+}
+
+void HttpConnection::OnHeader(beast::error_code error) {
+  if (error) return FailedRead(error);
+  if (overloaded_) return Refuse(503);
+  // A coding after chunked leaves the body's end unknown (RFC 9112 6.3): taken as no body,
+  // the bytes that follow would be read as a request of their own.
+  if (!parser_->chunked() && parser_->get().count(http::field::transfer_encoding) != 0) {
+    return Refuse(400);
+  }
+  const auto length = parser_->content_length();
+  if (length && *length > limits_.maxBodyBytes) return Refuse(413);
+  if (parser_->is_done()) return Dispatch();
+  const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
+  if (!budget_->TryTake(peer_, expected)) return Refuse(503);
+  heldRequest_ = expected;
+  stream_.expires_at(requestDeadline_);
+  const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
+  // Nothing reads the fields from here on, and a header of many tiny fields takes many times
+  // its size once parsed: they are not kept while a slow body arrives.
+  parser_->get().clear();
+  if (!invited) return ReadBody();
+  asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                    [self = shared_from_this()](beast::error_code writeError, std::size_t) {
+                      if (writeError) return;
+                      self->ReadBody();
+                    });
+}
+
+void HttpConnection::ReadBody() {
+  http::async_read(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+}
+
+void HttpConnection::OnBody(beast::error_code error) {
+  if (error) return FailedRead(error);
+  Dispatch();
+}
+
+void HttpConnection::FailedRead(beast::error_code error) {
+  if (error == http::error::body_limit) return Refuse(413);
+  if (error == http::error::header_limit) return Refuse(431);
+  // A client that went away or fell silent gets no answer; a broken request gets a 400.
+  if (error == http::error::end_of_stream || error == http::error::partial_message) return;
+  if (IsParseError(error)) return Refuse(400);
+}
+
+HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
+  switch (verb) {
+    case http::verb::get:
+      return HttpRequest::Method::Get;
+    case http::verb::post:
+      return HttpRequest::Method::Post;
+    case http::verb::head:
+      return HttpRequest::Method::Head;
+    default:
+      return HttpRequest::Method::Other;
+  }
+}
+
+void HttpConnection::Dispatch() {
+  keepAlive_ = parser_->keep_alive();
+  auto message = parser_->release();
+  headOnly_ = message.method() == http::verb::head;
+  http10_ = message.version() == 10;
+  HttpRequest request;
+  request.method = MethodOf(message.method());
+  request.target = std::string(message.target());
+  request.body = std::move(message.body());
+  request.peer = peer_;
+  ReleaseRequest();
+  HttpAnswer answer;
+  try {
+    answer = (*handler_)(request, HttpServer::CurrentWorker());
+  } catch (const std::exception&) {
+    answer = StatusOnly(500);
+  }
+  Answer(std::move(answer));
+}
+
+void HttpConnection::Answer(HttpAnswer&& answer) {
+  if (answer.later) return RunLater(std::move(answer));
+  if (answer.delay.count() > 0) return WriteAfter(std::move(answer));
+  Write(std::move(answer));
+}
+
+void HttpConnection::RunLater(HttpAnswer&& answer) {
+  const auto later = std::move(answer.later);
+  auto self = shared_from_this();
+  try {
+    later([self](AnswerStep step) {
+      // Back on this connection's strand, hence on a worker thread with its database.
+      asio::post(self->stream_.get_executor(),
+                 [self, step = std::move(step)] { self->Resume(step); });
+    });
+  } catch (const std::exception&) {
+    Write(StatusOnly(500));
+  }
+}
+
+void HttpConnection::Resume(const AnswerStep& step) {
+  HttpAnswer answer;
+  try {
+    answer = step(HttpServer::CurrentWorker());
+  } catch (const std::exception&) {
+    answer = StatusOnly(500);
+  }
+  answer.later = nullptr;  // one round of slow work per request
+  Answer(std::move(answer));
+}
+
+void HttpConnection::WriteAfter(HttpAnswer&& answer) {
+  timer_.expires_after(answer.delay);
+  timer_.async_wait(
+      [self = shared_from_this(), answer = std::move(answer)](beast::error_code error) mutable {
+        if (error) return;
+        self->Write(std::move(answer));
+      });
+}
+
+bool HttpConnection::HoldAnswer(const HttpAnswer& answer) {
+  if (answer.sharedBody && !answer.file) {
+    if (!budget_->TryTakeShared(answer.sharedBody.get(), answer.sharedBody->size())) return false;
+    heldShared_ = answer.sharedBody.get();
+    return true;
+  }
+  // A file goes out one piece at a time.
+  const std::size_t bytes = answer.file ? kFilePieceBytes : answer.body.size();
+  if (!budget_->TryTake(peer_, bytes)) return false;
+  heldAnswer_ = bytes;
+  return true;
+}
+
+void HttpConnection::ReleaseAnswer() {
+  budget_->Give(peer_, heldAnswer_);
+  heldAnswer_ = 0;
+  if (heldShared_ != nullptr) budget_->GiveShared(heldShared_);
+  heldShared_ = nullptr;
+}
+
+void HttpConnection::ReleaseRequest() {
+  budget_->Give(peer_, heldRequest_);
+  heldRequest_ = 0;
+}
+
+void HttpConnection::Write(HttpAnswer&& answer) {
+  onAcknowledged_ = std::move(answer.onAcknowledged);
+  if (!HoldAnswer(answer)) {
+    Settle(false);
+    answer = StatusOnly(503);
+    keepAlive_ = false;
+  }
+  file_ = std::move(answer.file);
+  fileSent_ = 0;
+  body_ = file_               ? nullptr
+          : answer.sharedBody ? std::move(answer.sharedBody)
+                              : std::make_shared<const std::string>(std::move(answer.body));
+  const std::uint64_t length = file_ ? file_->Size() : body_->size();
+  head_ = HeadOf(answer.status, answer.contentType, length, keepAlive_, http10_);
+  const bool withBody = !headOnly_ && body_;
+  const std::array<asio::const_buffer, 2> buffers = {
+      asio::buffer(head_), withBody ? asio::buffer(*body_) : asio::const_buffer()};
+  stream_.expires_after(limits_.writeTimeout);
+  asio::async_write(stream_, buffers,
+                    [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      if (!error && self->file_ && !self->headOnly_) return self->WriteFilePiece();
+                      self->OnWritten(error);
+                    });
+}
+
+void HttpConnection::WriteFilePiece() {
+  if (fileSent_ == file_->Size()) return OnWritten({});
+  piece_.resize(static_cast<std::size_t>(
+      std::min<std::uint64_t>(kFilePieceBytes, file_->Size() - fileSent_)));
+  std::size_t read = 0;
+  try {
+    read = file_->Read(fileSent_, piece_.data(), piece_.size());
+  } catch (const std::exception&) {
+  }
+  // A file that shrank under us cannot give the length already sent: end the connection.
+  if (read == 0) return OnWritten(asio::error::make_error_code(asio::error::eof));
+  fileSent_ += read;
+  asio::async_write(stream_, asio::buffer(piece_.data(), read),
+                    [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      if (error) return self->OnWritten(error);
+                      self->WriteFilePiece();
+                    });
+}
+
+void HttpConnection::OnWritten(beast::error_code error) {
+  // A connection that never reads its answer should not keep a reference to it either.
+  // Given back while the answer is still ours: a shared one is known by its address.
+  ReleaseAnswer();
+  body_.reset();
+  file_.reset();
+  std::string().swap(piece_);
+  if (error) return Settle(false);
+  if (!onAcknowledged_) return Continue();
+  if (headOnly_) {
+    Settle(false);  // nothing of what was to be delivered went out
+    return Continue();
+  }
+  acknowledgeDeadline_ = std::chrono::steady_clock::now() + limits_.acknowledgeTimeout;
+  AwaitAcknowledgement(kFirstAcknowledgePause);
+}
+
+void HttpConnection::AwaitAcknowledgement(std::chrono::milliseconds pause) {
+  const Acknowledgement state = AcknowledgementOf(stream_.socket().native_handle());
+  if (state == Acknowledgement::Complete) {
+    Settle(true);
+    return Continue();
+  }
+  // Lost or overdue: not delivered, and the connection is of no further use.
+  if (state == Acknowledgement::Lost || std::chrono::steady_clock::now() >= acknowledgeDeadline_) {
+    return Settle(false);
+  }
+  timer_.expires_after(pause);
+  timer_.async_wait([self = shared_from_this(), pause](beast::error_code error) {
+    if (error) return self->Settle(false);
+    self->AwaitAcknowledgement(std::min(pause * 2, kLongestAcknowledgePause));
+  });
+}
+
+void HttpConnection::Settle(bool acknowledged) {
+  if (!onAcknowledged_) return;
+  const auto settle = std::move(onAcknowledged_);
+  onAcknowledged_ = nullptr;
+  try {
+    settle(acknowledged, HttpServer::CurrentWorker());
+  } catch (const std::exception&) {
+    // The receiver decides what an unsettled answer means; nothing to add here.
+  }
+}
+
+void HttpConnection::Continue() {
+  if (!keepAlive_) return LingerAndClose();
+  // An idle connection keeps no more than the bytes of a request already sent behind this one.
+  buffer_.shrink_to_fit();
+  ReadHeader();
+}
+
+void HttpConnection::Refuse(int status) {
+  keepAlive_ = false;
+  headOnly_ = false;
+  Write(StatusOnly(status));
+}
+
+void HttpConnection::LingerAndClose() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTime);
+  Drain();
+}
+
+void HttpConnection::Drain() {
+  buffer_.clear();
+  stream_.async_read_some(buffer_.prepare(kDrainPieceBytes),
+                          [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                            self->drained_ += bytes;
+                            // On the end of the stream, the deadline or too much input the
+                            // connection is released, and closed with its last owner.
+                            if (error || self->drained_ > kMaxDrainBytes) return;
+                            self->Drain();
+                          });
+}
+
+}  // namespace korvana::service

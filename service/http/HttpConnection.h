@@ -1,0 +1,99 @@
+#pragma once
+
+// One client connection: reads requests (keep-alive), hands each to the handler, writes the
+// answers, and enforces the size and time limits. An answer whose delivery matters is settled
+// only once the peer's TCP has acknowledged all of it.
+
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "service/http/ConnectionQuota.h"
+#include "service/http/HttpMessages.h"
+#include "service/http/HttpServer.h"
+
+namespace korvana::service {
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  // The method as the handlers know it; every method they do not serve is Other.
+  static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
+
+  // Holds one slot of `quota` for `peer` until it ends, and what it buffers for the peer in
+  // `budget`. An overloaded connection answers its first request 503 and closes.
+  HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
+                 const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
+                 std::shared_ptr<BufferBudget> budget, std::string peer, bool overloaded);
+  ~HttpConnection();
+
+  void Start();
+
+ private:
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+  void ReadHeader();
+  void OnHeader(boost::beast::error_code error);
+  void ReadBody();
+  void OnBody(boost::beast::error_code error);
+  void Dispatch();
+  // Takes the answer's bytes from the budget; false when they do not fit.
+  bool HoldAnswer(const HttpAnswer& answer);
+  void ReleaseAnswer();
+  void ReleaseRequest();
+  void Answer(HttpAnswer&& answer);
+  void RunLater(HttpAnswer&& answer);
+  void Resume(const AnswerStep& step);
+  void WriteAfter(HttpAnswer&& answer);
+  void Write(HttpAnswer&& answer);
+  void WriteFilePiece();
+  void OnWritten(boost::beast::error_code error);
+  // Waits, checking with a growing pause, until the peer's TCP acknowledged every byte sent.
+  void AwaitAcknowledgement(std::chrono::milliseconds pause);
+  void Settle(bool acknowledged);
+  void Continue();
+  // Answers a request that cannot be read to its end, then closes.
+  void Refuse(int status);
+  void FailedRead(boost::beast::error_code error);
+  // Stops sending and reads what the client still sends for a short while before closing, so
+  // that a refusal is not lost to a connection reset.
+  void LingerAndClose();
+  void Drain();
+
+  boost::beast::tcp_stream stream_;
+  boost::asio::steady_timer timer_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  std::shared_ptr<const HttpHandler> handler_;
+  const ServerLimits limits_;
+  std::shared_ptr<ConnectionQuota> quota_;
+  std::shared_ptr<BufferBudget> budget_;
+  const std::string peer_;
+  const bool overloaded_;
+
+  // The request being answered.
+  std::chrono::steady_clock::time_point requestDeadline_;
+  std::size_t heldRequest_ = 0;
+  bool keepAlive_ = false;
+  bool headOnly_ = false;
+  bool http10_ = false;
+  // The answer being written.
+  std::string head_;
+  std::shared_ptr<const std::string> body_;
+  std::shared_ptr<OpenFile> file_;
+  std::uint64_t fileSent_ = 0;
+  std::string piece_;
+  std::size_t heldAnswer_ = 0;
+  const void* heldShared_ = nullptr;
+  std::function<void(bool, int)> onAcknowledged_;
+  std::chrono::steady_clock::time_point acknowledgeDeadline_;
+  std::size_t drained_ = 0;
+};
+
+}  // namespace korvana::service

@@ -1,0 +1,152 @@
+#include "service/http/HttpServer.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <stdexcept>
+
+#include "service/http/ConnectionQuota.h"
+#include "service/http/HttpConnection.h"
+#include "service/http/PeerAddress.h"
+
+namespace korvana::service {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+thread_local int tWorker = -1;
+
+tcp::endpoint ParseEndpoint(const std::string& address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    throw std::runtime_error("address '" + address + "' is not of the form host:port");
+  }
+  std::string host = address.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const std::string port = address.substr(colon + 1);
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos ||
+      std::stoul(port) > 65535) {
+    throw std::runtime_error("address '" + address + "' has no valid port");
+  }
+  boost::system::error_code error;
+  const auto ip = asio::ip::make_address(host, error);
+  if (error) throw std::runtime_error("address '" + address + "' has no valid IP address");
+  return tcp::endpoint(ip, static_cast<unsigned short>(std::stoul(port)));
+}
+
+std::string EndpointText(const tcp::endpoint& endpoint) {
+  const std::string host = endpoint.address().to_string();
+  const std::string port = std::to_string(endpoint.port());
+  return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
+}
+
+}  // namespace
+
+struct HttpServer::Listener {
+  Listener(asio::io_context& io, HttpHandler handler, const ServerLimits& limits)
+      : acceptor(io),
+        retry(io),
+        handler(std::make_shared<const HttpHandler>(std::move(handler))),
+        serving(
+            std::make_shared<ConnectionQuota>(limits.maxConnections, limits.maxConnectionsPerPeer)),
+        refusing(std::make_shared<ConnectionQuota>(limits.maxRefusing, limits.maxRefusing)) {}
+  tcp::acceptor acceptor;
+  asio::steady_timer retry;
+  std::shared_ptr<const HttpHandler> handler;
+  std::shared_ptr<ConnectionQuota> serving;
+  std::shared_ptr<ConnectionQuota> refusing;
+};
+
+HttpServer::HttpServer(int threads, ServerLimits limits)
+    : threadCount_(threads),
+      limits_(limits),
+      io_(threads),
+      budget_(std::make_shared<BufferBudget>(limits.maxHeldBytes, limits.maxHeldBytesPerPeer)) {
+  if (threads < 1) throw std::invalid_argument("the server needs at least one thread");
+}
+
+HttpServer::~HttpServer() {
+  Stop();
+  // Acceptors before the io_context they belong to; the connections still queued in the
+  // io_context go with it.
+  listeners_.clear();
+}
+
+std::string HttpServer::Listen(const std::string& address, HttpHandler handler) {
+  const tcp::endpoint endpoint = ParseEndpoint(address);
+  auto listener = std::make_unique<Listener>(io_, std::move(handler), limits_);
+  try {
+    listener->acceptor.open(endpoint.protocol());
+    listener->acceptor.set_option(asio::socket_base::reuse_address(true));
+    listener->acceptor.bind(endpoint);
+    listener->acceptor.listen(asio::socket_base::max_listen_connections);
+  } catch (const boost::system::system_error& failure) {
+    throw std::runtime_error("cannot listen on " + address + ": " + failure.code().message());
+  }
+  const std::string bound = EndpointText(listener->acceptor.local_endpoint());
+  Accept(*listener);
+  listeners_.push_back(std::move(listener));
+  return bound;
+}
+
+void HttpServer::Accept(Listener& listener) {
+  listener.acceptor.async_accept(
+      asio::make_strand(io_),
+      [this, &listener](boost::system::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;
+        if (error) {
+          // Out of file descriptors, typically: try again a little later rather than spin.
+          listener.retry.expires_after(kAcceptRetryDelay);
+          listener.retry.async_wait([this, &listener](boost::system::error_code waitError) {
+            if (!waitError) Accept(listener);
+          });
+          return;
+        }
+        Admit(listener, std::move(socket));
+        Accept(listener);
+      });
+}
+
+void HttpServer::Admit(Listener& listener, tcp::socket socket) {
+  boost::system::error_code error;
+  const tcp::endpoint remote = socket.remote_endpoint(error);
+  if (error) return;  // gone already
+  std::string peer = PeerAddress(remote.address());
+  if (listener.serving->TryTake(peer)) {
+    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_, listener.serving,
+                                     budget_, std::move(peer), false)
+        ->Start();
+  } else if (listener.refusing->TryTake(peer)) {
+    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
+                                     listener.refusing, budget_, std::move(peer), true)
+        ->Start();
+  }
+  // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs
+  // more than it tells.
+}
+
+void HttpServer::Start() {
+  work_.emplace(io_.get_executor());
+  for (int index = 0; index < threadCount_; ++index) {
+    workers_.emplace_back([this, index] {
+      tWorker = index;
+      io_.run();
+    });
+  }
+}
+
+void HttpServer::Stop() {
+  work_.reset();
+  io_.stop();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+}
+
+int HttpServer::CurrentWorker() { return tWorker; }
+
+}  // namespace korvana::service

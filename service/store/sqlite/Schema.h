@@ -1,0 +1,20 @@
+#pragma once
+
+#include "service/store/sqlite/Database.h"
+
+namespace korvana::service {
+
+// The tables, and the steps that bring a database of any earlier version up to the current one.
+// The version lives in the database itself (PRAGMA user_version).
+class Schema {
+ public:
+  static constexpr int kCurrentVersion = 4;
+
+  // Brings the database to kCurrentVersion. Throws std::runtime_error for a database written by
+  // a newer service, which this one must not touch.
+  static void Migrate(Database& database);
+
+  static int VersionOf(Database& database);
+};
+
+}  // namespace korvana::service
