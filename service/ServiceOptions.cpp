@@ -19,6 +19,22 @@ bool ParseCount(const std::string& text, int low, int high, int& value) {
   return value >= low && value <= high;
 }
 
+// "ADDRESS[,ADDRESS...]", added to `addresses`; false when one is not an IP address.
+bool ParseAddresses(const std::string& text, std::vector<boost::asio::ip::address>& addresses) {
+  std::istringstream list(text);
+  std::string item;
+  std::vector<boost::asio::ip::address> parsed;
+  while (std::getline(list, item, ',')) {
+    boost::system::error_code error;
+    const auto address = boost::asio::ip::make_address(item, error);
+    if (error) return false;
+    parsed.push_back(address);
+  }
+  if (parsed.empty()) return false;
+  addresses.insert(addresses.end(), parsed.begin(), parsed.end());
+  return true;
+}
+
 // Applies one option that takes a value; false when the value is not acceptable.
 bool ApplyValue(const std::string& name, const std::string& value, ServiceOptions& options) {
   if (name == "--api") {
@@ -57,6 +73,8 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
     int days = 0;
     if (!ParseCount(value, 1, 36500, days)) return false;
     options.api.chatRetentionSeconds = std::int64_t{days} * 24 * 60 * 60;
+  } else if (name == "--trusted-proxy") {
+    return ParseAddresses(value, options.limits.trustedProxies);
   } else if (name == "--fake-time") {
     std::time_t when = 0;
     if (!Clock::ParseLocal(value, when)) return false;
@@ -72,7 +90,8 @@ bool TakesValue(const std::string& name) {
        {"--api", "--update", "--release", "--threads", "--max-connections",
         "--max-connections-per-peer", "--hall-tasks", "--session-days", "--sessions-per-member",
         "--hall-tasks-per-member", "--tasks-per-day", "--task-items-per-day", "--chats-per-minute",
-        "--chats-per-receiver", "--sign-ups-per-address", "--chat-days", "--fake-time"}) {
+        "--chats-per-receiver", "--sign-ups-per-address", "--chat-days", "--trusted-proxy",
+        "--fake-time"}) {
     if (name == option) return true;
   }
   return false;
@@ -234,6 +253,13 @@ std::string UsageText() {
       std::to_string(ServerLimits{}.maxConnectionsPerPeer) +
       ");\n"
       "                         beyond either cap a connection is answered 503 and closed\n"
+      "  --trusted-proxy ADDRESS[,ADDRESS...]\n"
+      "                         balancers in front of the service: a request from one of\n"
+      "                         them counts, for every per-address cap, throttle and\n"
+      "                         quota, as the client the last entry of its\n"
+      "                         X-Forwarded-For names, and the balancer's own connections\n"
+      "                         are not capped per peer; anyone else's X-Forwarded-For is\n"
+      "                         ignored\n"
       "  --hall-tasks N         the task hall (GET /tasks) lists the newest N tasks\n"
       "                         (default 1000)\n"
       "  --hall-tasks-per-member N\n"

@@ -2,11 +2,11 @@
 
 namespace korvana::service {
 
-bool ConnectionQuota::TryTake(const std::string& peer) {
+bool ConnectionQuota::TryTake(const std::string& peer, bool capPeer) {
   std::lock_guard<std::mutex> guard(lock_);
   if (total_ >= maxTotal_) return false;
   int& ofPeer = perPeer_[peer];
-  if (ofPeer >= maxPerPeer_) return false;
+  if (capPeer && ofPeer >= maxPerPeer_) return false;
   ++ofPeer;
   ++total_;
   return true;

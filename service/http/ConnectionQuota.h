@@ -14,7 +14,8 @@ class ConnectionQuota {
   ConnectionQuota(int maxTotal, int maxPerPeer) : maxTotal_(maxTotal), maxPerPeer_(maxPerPeer) {}
 
   // Takes a slot for a connection from `peer`; false when the port or the peer is at its cap.
-  bool TryTake(const std::string& peer);
+  // A balancer's connections (`capPeer` false) count only against the port's cap.
+  bool TryTake(const std::string& peer, bool capPeer = true);
   // Gives back a slot that TryTake handed out.
   void Give(const std::string& peer);
 

@@ -12,6 +12,8 @@
 #include <exception>
 #include <string_view>
 
+#include "service/http/PeerAddress.h"
+
 namespace korvana::service {
 namespace {
 
@@ -26,6 +28,18 @@ constexpr std::size_t kDrainPieceBytes = 4096;
 // An overloaded connection is only waited for until its request line and header are in.
 constexpr auto kRefusalReadTime = std::chrono::seconds(2);
 constexpr std::size_t kFilePieceBytes = 64u << 10;
+
+// The X-Forwarded-For value a balancer wrote last: it appends to the header it was sent, or
+// adds a field of its own after the client's.
+std::string_view LastForwardedFor(const http::fields& fields) {
+  std::string_view last;
+  for (const auto& field : fields) {
+    if (beast::iequals(field.name_string(), "X-Forwarded-For")) {
+      last = std::string_view(field.value().data(), field.value().size());
+    }
+  }
+  return last;
+}
 constexpr auto kFirstAcknowledgePause = std::chrono::milliseconds(1);
 constexpr auto kLongestAcknowledgePause = std::chrono::milliseconds(50);
 
@@ -88,8 +102,7 @@ Acknowledgement AcknowledgementOf(int socket) {
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
                                std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                               std::shared_ptr<BufferBudget> budget, std::string peer,
-                               bool overloaded)
+                               std::shared_ptr<BufferBudget> budget, Peer peer, bool overloaded)
     : stream_(std::move(socket)),
       timer_(stream_.get_executor()),
       buffer_(2 * std::size_t{limits.maxHeaderBytes}),
@@ -98,7 +111,8 @@ HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
       quota_(std::move(quota)),
       budget_(std::move(budget)),
       peer_(std::move(peer)),
-      overloaded_(overloaded) {}
+      overloaded_(overloaded),
+      client_(peer_.address) {}
 
 HttpConnection::~HttpConnection() {
   if (onAcknowledged_) {
@@ -110,7 +124,7 @@ HttpConnection::~HttpConnection() {
   }
   ReleaseRequest();
   ReleaseAnswer();
-  quota_->Give(peer_);
+  quota_->Give(peer_.address);
 }
 
 void HttpConnection::Start() { ReadHeader(); }
@@ -133,6 +147,7 @@ void HttpConnection::ReadHeader() {
 void HttpConnection::OnHeader(beast::error_code error) {
   if (error) return FailedRead(error);
   if (overloaded_) return Refuse(503);
+  if (peer_.balancer) client_ = ForwardedPeer(LastForwardedFor(parser_->get()), peer_.address);
   // A coding after chunked leaves the body's end unknown (RFC 9112 6.3): taken as no body,
   // the bytes that follow would be read as a request of their own.
   if (!parser_->chunked() && parser_->get().count(http::field::transfer_encoding) != 0) {
@@ -142,7 +157,8 @@ void HttpConnection::OnHeader(beast::error_code error) {
   if (length && *length > limits_.maxBodyBytes) return Refuse(413);
   if (parser_->is_done()) return Dispatch();
   const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
-  if (!budget_->TryTake(peer_, expected)) return Refuse(503);
+  if (!budget_->TryTake(client_, expected)) return Refuse(503);
+  heldRequestClient_ = client_;
   heldRequest_ = expected;
   stream_.expires_at(requestDeadline_);
   const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
@@ -198,7 +214,7 @@ void HttpConnection::Dispatch() {
   request.method = MethodOf(message.method());
   request.target = std::string(message.target());
   request.body = std::move(message.body());
-  request.peer = peer_;
+  request.peer = client_;
   ReleaseRequest();
   HttpAnswer answer;
   try {
@@ -257,20 +273,21 @@ bool HttpConnection::HoldAnswer(const HttpAnswer& answer) {
   }
   // A file goes out one piece at a time.
   const std::size_t bytes = answer.file ? kFilePieceBytes : answer.body.size();
-  if (!budget_->TryTake(peer_, bytes)) return false;
+  if (!budget_->TryTake(client_, bytes)) return false;
+  heldAnswerClient_ = client_;
   heldAnswer_ = bytes;
   return true;
 }
 
 void HttpConnection::ReleaseAnswer() {
-  budget_->Give(peer_, heldAnswer_);
+  budget_->Give(heldAnswerClient_, heldAnswer_);
   heldAnswer_ = 0;
   if (heldShared_ != nullptr) budget_->GiveShared(heldShared_);
   heldShared_ = nullptr;
 }
 
 void HttpConnection::ReleaseRequest() {
-  budget_->Give(peer_, heldRequest_);
+  budget_->Give(heldRequestClient_, heldRequest_);
   heldRequest_ = 0;
 }
 

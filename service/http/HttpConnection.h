@@ -21,16 +21,23 @@
 
 namespace korvana::service {
 
+// Who is at the other end of a connection: PeerAddress() of it, and whether it is a trusted
+// balancer, whose requests each count as the client they name.
+struct Peer {
+  std::string address;
+  bool balancer = false;
+};
+
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // The method as the handlers know it; every method they do not serve is Other.
   static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
 
-  // Holds one slot of `quota` for `peer` until it ends, and what it buffers for the peer in
-  // `budget`. An overloaded connection answers its first request 503 and closes.
+  // Holds one slot of `quota` for `peer` until it ends, and what it buffers for each request's
+  // client in `budget`. An overloaded connection answers its first request 503 and closes.
   HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
                  const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                 std::shared_ptr<BufferBudget> budget, std::string peer, bool overloaded);
+                 std::shared_ptr<BufferBudget> budget, Peer peer, bool overloaded);
   ~HttpConnection();
 
   void Start();
@@ -74,11 +81,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   const ServerLimits limits_;
   std::shared_ptr<ConnectionQuota> quota_;
   std::shared_ptr<BufferBudget> budget_;
-  const std::string peer_;
+  const Peer peer_;
   const bool overloaded_;
 
-  // The request being answered.
+  // The request being answered, and the client it counts as (the peer, or the client a
+  // balancer names); bytes held are given back under the name they were taken under.
   std::chrono::steady_clock::time_point requestDeadline_;
+  std::string client_;
+  std::string heldRequestClient_;
   std::size_t heldRequest_ = 0;
   bool keepAlive_ = false;
   bool headOnly_ = false;
@@ -89,6 +99,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::shared_ptr<OpenFile> file_;
   std::uint64_t fileSent_ = 0;
   std::string piece_;
+  std::string heldAnswerClient_;
   std::size_t heldAnswer_ = 0;
   const void* heldShared_ = nullptr;
   std::function<void(bool, int)> onAcknowledged_;

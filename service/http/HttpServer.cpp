@@ -1,5 +1,6 @@
 #include "service/http/HttpServer.h"
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -16,6 +17,14 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(100);
+
+// A dual-stack port sees IPv4 peers as mapped IPv6 addresses; balancers are written as IPv4.
+asio::ip::address Unmapped(const asio::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
 
 thread_local int tWorker = -1;
 
@@ -117,13 +126,17 @@ void HttpServer::Admit(Listener& listener, tcp::socket socket) {
   const tcp::endpoint remote = socket.remote_endpoint(error);
   if (error) return;  // gone already
   std::string peer = PeerAddress(remote.address());
-  if (listener.serving->TryTake(peer)) {
+  const auto& proxies = limits_.trustedProxies;
+  const bool balancer =
+      std::find(proxies.begin(), proxies.end(), Unmapped(remote.address())) != proxies.end();
+  if (listener.serving->TryTake(peer, !balancer)) {
     std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_, listener.serving,
-                                     budget_, std::move(peer), false)
+                                     budget_, Peer{std::move(peer), balancer}, false)
         ->Start();
-  } else if (listener.refusing->TryTake(peer)) {
+  } else if (listener.refusing->TryTake(peer, !balancer)) {
     std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
-                                     listener.refusing, budget_, std::move(peer), true)
+                                     listener.refusing, budget_, Peer{std::move(peer), balancer},
+                                     true)
         ->Start();
   }
   // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs

@@ -51,6 +51,11 @@ struct ServerLimits {
   // and for one peer address; beyond either, a request is answered 503 (BufferBudget).
   std::size_t maxHeldBytes = 64u << 20;
   std::size_t maxHeldBytesPerPeer = 16u << 20;
+  // Balancers in front of the service. A connection from one of them carries many members:
+  // each request counts as the client its X-Forwarded-For names (ForwardedPeer), and the
+  // balancer's own connections are bounded only by maxConnections. Anyone else's
+  // X-Forwarded-For is ignored.
+  std::vector<boost::asio::ip::address> trustedProxies;
 };
 
 class HttpServer {

@@ -13,4 +13,16 @@ std::string PeerAddress(const boost::asio::ip::address& remote) {
   return boost::asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
+std::string ForwardedPeer(std::string_view forwardedFor, const std::string& balancer) {
+  const std::size_t comma = forwardedFor.rfind(',');
+  std::string_view last =
+      comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  boost::system::error_code error;
+  const boost::asio::ip::address client = boost::asio::ip::make_address(last, error);
+  if (error || last.empty()) return balancer;
+  return PeerAddress(client);
+}
+
 }  // namespace korvana::service

@@ -6,6 +6,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <string>
+#include <string_view>
 
 namespace korvana::service {
 
@@ -13,5 +14,10 @@ namespace korvana::service {
 // ("2001:db8:1:2::/64"), since one subscriber is handed a whole /64 and could otherwise
 // take a fresh address for every connection.
 std::string PeerAddress(const boost::asio::ip::address& remote);
+
+// The client behind a trusted balancer: the last address of its X-Forwarded-For value (the
+// one the balancer itself saw; earlier ones are whatever the client claimed), as PeerAddress.
+// `balancer` when the value is empty or its last entry is not an address.
+std::string ForwardedPeer(std::string_view forwardedFor, const std::string& balancer);
 
 }  // namespace korvana::service

@@ -31,6 +31,32 @@ TEST(PeerAddressTest, IPv4IsTheAddressAndIPv6ItsSlash64) {
   }
 }
 
+// Behind a trusted balancer the client is the last X-Forwarded-For entry: the one the balancer
+// saw. Whatever else the value holds, a bad last entry leaves the balancer itself.
+TEST(PeerAddressTest, AForwardedClientIsTheLastEntryOrElseTheBalancer) {
+  struct Case {
+    const char* forwardedFor;
+    const char* peer;
+  };
+  const Case cases[] = {
+      {"203.0.113.5", "203.0.113.5"},
+      {"198.51.100.1, 203.0.113.5", "203.0.113.5"},
+      {"unknown,203.0.113.5", "203.0.113.5"},
+      {" \t203.0.113.5 ", "203.0.113.5"},
+      {"::ffff:203.0.113.5", "203.0.113.5"},
+      {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {"", "10.0.0.1"},
+      {"unknown", "10.0.0.1"},
+      {"203.0.113.5, ", "10.0.0.1"},
+      {"203.0.113.5:4711", "10.0.0.1"},
+      {"[2001:db8::1]", "10.0.0.1"},
+      {"203.0.113.5 198.51.100.1", "10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ForwardedPeer(c.forwardedFor, "10.0.0.1"), c.peer) << '"' << c.forwardedFor << '"';
+  }
+}
+
 TEST(BufferBudgetTest, BoundsEachPeerAndTheTotal) {
   BufferBudget budget(100, 60);
   EXPECT_TRUE(budget.TryTake("a", 60));
