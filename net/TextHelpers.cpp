@@ -1,5 +1,7 @@
 #include "net/TextHelpers.h"
 
+#include <algorithm>
+
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -207,6 +209,11 @@ int ReplaceText(std::u16string& text, std::u16string_view find, std::u16string_v
   result.append(text, start, std::u16string::npos);
   text = std::move(result);
   return count;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 }  // namespace korvana

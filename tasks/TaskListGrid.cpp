@@ -1,10 +1,10 @@
 #include "tasks/TaskListGrid.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "net/AnswerReaders.h"
+#include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
 
 namespace korvana {
@@ -14,13 +14,6 @@ struct Progress {
   std::u16string text;
   std::optional<ui::GridColor> color;  // none: the grid's default
 };
-
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return std::ranges::equal(a, b,
-                            [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 // A status the service may add later is shown as it came, so the member still sees something
 // true; the row keeps its one cell per column either way.
@@ -54,7 +47,7 @@ ui::GridRecord TaskListRow(TaskItemRecord& item) {
 // The first column whose caption matches, letter case aside; -1 when none does.
 int ColumnByCaption(const ui::ReportGrid& grid, std::u16string_view caption) {
   for (int column = 0; column < grid.ColumnCount(); ++column) {
-    if (SameIgnoringCase(grid.Column(column).caption, caption)) return column;
+    if (EqualsIgnoringAsciiCase(grid.Column(column).caption, caption)) return column;
   }
   return -1;
 }
