@@ -6,6 +6,7 @@
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "tasks/TaskStatus.h"
 
 namespace korvana {
 namespace {
@@ -18,9 +19,9 @@ struct Progress {
 // A status the service may add later is shown as it came, so the member still sees something
 // true; the row keeps its one cell per column either way.
 Progress ProgressOf(std::u16string status) {
-  if (status.empty() || status == u"0") return {u"进行中", std::nullopt};
-  if (status == u"1") return {u"已付款", ui::GridColor{51, 153, 0}};
-  if (status == u"2") return {u"已收货", ui::GridColor{51, 0, 255}};
+  if (status.empty() || status == TaskStatus::kInProgress) return {u"进行中", std::nullopt};
+  if (status == TaskStatus::kPaid) return {u"已付款", ui::GridColor{51, 153, 0}};
+  if (status == TaskStatus::kReceived) return {u"已收货", ui::GridColor{51, 0, 255}};
   return {std::move(status), std::nullopt};
 }
 
