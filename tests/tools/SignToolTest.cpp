@@ -21,7 +21,7 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const fs::path& path, const std::string& bytes) {
+void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -37,7 +37,7 @@ class SignToolTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "korvana-sign-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    WriteAll(folder_ / "program", program_);
+    WriteFile(folder_ / "program", program_);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -112,7 +112,7 @@ TEST_F(SignToolTest, VerifyRejectsOtherBytesAndOtherKeys) {
   changedPayload[10] ^= 0x01;
   std::string changedSignature = good;
   changedSignature[program_.size() + 5] ^= 0x01;
-  WriteAll(Path("other-program"), program_ + "more");
+  WriteFile(Path("other-program"), program_ + "more");
   Tool({"sign", "--key", Path("release.key"), Path("other-program"), Path("other-signed")});
   std::string otherSigned = ReadAll(Path("other-signed"));
   std::string trailerMoved = program_ + otherSigned.substr(otherSigned.size() - 72);
@@ -129,7 +129,7 @@ TEST_F(SignToolTest, VerifyRejectsOtherBytesAndOtherKeys) {
       {"no trailer at all", program_, "release.key.pub"},
   };
   for (const Case& c : cases) {
-    WriteAll(Path("candidate"), c.bytes);
+    WriteFile(Path("candidate"), c.bytes);
     ToolRun run = Tool({"verify", "--public-key", Path(c.key), Path("candidate")});
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_NE(run.err.find("no good signature"), std::string::npos) << c.what;
@@ -183,9 +183,9 @@ TEST_F(SignToolTest, ReleaseAcceptsOnlyCanonicalVersions) {
 // the release (or the client ask again and again).
 TEST_F(SignToolTest, ReleaseRefusesAVersionThatIsNotTheProgramsOwn) {
   Keygen("release.key");
-  WriteAll(Path("unversioned"),
-           "\x7F"
-           "ELF no version here");
+  WriteFile(Path("unversioned"),
+            "\x7F"
+            "ELF no version here");
   struct Case {
     const char* program;
     const char* version;
@@ -230,7 +230,7 @@ TEST_F(SignToolTest, UsageErrorsAndHelp) {
 }
 
 TEST_F(SignToolTest, SignWithAMissingOrBrokenKeySaysSo) {
-  WriteAll(Path("broken.key"), "not hex\n");
+  WriteFile(Path("broken.key"), "not hex\n");
   ToolRun missing = Tool({"sign", "--key", Path("none.key"), Path("program"), Path("signed")});
   ToolRun broken = Tool({"sign", "--key", Path("broken.key"), Path("program"), Path("signed")});
   EXPECT_EQ(missing.status, 1);
