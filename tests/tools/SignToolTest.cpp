@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/SignatureCheck.h"
+#include "tests/fixtures/TempFolders.h"
 #include "tools/KeyFiles.h"
 #include "tools/SignCommands.h"
 
@@ -33,13 +33,7 @@ struct ToolRun {
 
 class SignToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvana-sign-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    WriteFile(folder_ / "program", program_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { WriteFile(folder_ / "program", program_); }
 
   ToolRun Tool(std::vector<std::string> arguments) {
     std::ostringstream out, err;
@@ -49,7 +43,8 @@ class SignToolTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   void Keygen(const std::string& name) { ASSERT_EQ(Tool({"keygen", Path(name)}).status, 0); }
 
-  fs::path folder_;
+  korvana::test::TempFolder temp_{"korvana-sign"};
+  fs::path folder_ = temp_.Path();
   // As a built program: somewhere among its bytes, the marker of its file version.
   std::string program_ = std::string(
                              "\x7F"
