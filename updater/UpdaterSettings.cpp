@@ -59,11 +59,11 @@ UpdaterSettings ResolveUpdaterSettings(const SettingLookup& ini, const SettingLo
   UpdaterSettings settings = DefaultUpdaterSettings();
   ApplyBaseUrl(ini(kUpdateUrlKey), settings.updateBaseUrl);
   if (auto key = ini(kPublicKeyKey)) settings.releasePublicKey = *key;
-  ApplyPositive(ini(kMaxDownloadKey), settings.maxDownloadBytes);
+  ApplyPositive(ini(kMaxDownloadKey), settings.limits.maxAnswerBytes);
   ApplyPositive(ini(kMaxRateKey), settings.maxBytesPerSecond);
-  ApplyPositive(ini(kConnectTimeoutKey), settings.connectTimeoutMs);
-  ApplyPositive(ini(kLowSpeedBytesKey), settings.lowSpeedBytesPerSecond);
-  ApplyPositive(ini(kLowSpeedTimeKey), settings.lowSpeedTimeSeconds);
+  ApplyPositive(ini(kConnectTimeoutKey), settings.limits.connectTimeoutMs);
+  ApplyPositive(ini(kLowSpeedBytesKey), settings.limits.lowSpeedBytesPerSecond);
+  ApplyPositive(ini(kLowSpeedTimeKey), settings.limits.lowSpeedTimeSeconds);
   ApplyBaseUrl(environment(kUpdateUrlVariable), settings.updateBaseUrl);
   return settings;
 }
