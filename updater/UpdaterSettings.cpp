@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 
 namespace korvana {
 namespace {
@@ -35,7 +35,7 @@ void ApplyBaseUrl(const std::optional<std::string>& value, std::string& target) 
 
 // Addresses, numbers and hex keys are ASCII; a value with anything else is unusable and leaves
 // the default in force.
-std::optional<std::string> AsciiOf(const ui::Settings& file, const std::string& key) {
+std::optional<std::string> AsciiOf(const sys::Settings& file, const std::string& key) {
   if (!file.Contains(key)) return std::nullopt;
   std::string bytes;
   for (char16_t c : file.String(key, u"")) {
@@ -69,7 +69,7 @@ UpdaterSettings ResolveUpdaterSettings(const SettingLookup& ini, const SettingLo
 }
 
 UpdaterSettings LoadUpdaterSettings() {
-  ui::Settings file;
+  sys::Settings file;
   return ResolveUpdaterSettings([&file](const std::string& key) { return AsciiOf(file, key); },
                                 [](const std::string& variable) -> std::optional<std::string> {
                                   const char* value = std::getenv(variable.c_str());

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 #include "updater/UpdaterSettings.h"
 
 namespace korvana {
@@ -15,10 +15,10 @@ namespace {
 class UpdaterSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    std::filesystem::remove(ui::Settings::DefaultFilePath());
+    std::filesystem::remove(sys::Settings::DefaultFilePath());
     unsetenv("KORVANA_UPDATE_URL");
   }
-  ui::Settings file_;
+  sys::Settings file_;
 };
 
 TEST_F(UpdaterSettingsTest, DefaultsWithoutAFile) {
