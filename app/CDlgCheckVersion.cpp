@@ -54,17 +54,6 @@ std::filesystem::path& UpdaterPathOverride() {
   return path;
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-// Whole texts, letter case ignored: "1.0.0.05" and "1.0.0.5\n" are other versions.
-bool SameVersion(std::u16string_view local, std::u16string_view published) {
-  if (local.size() != published.size()) return false;
-  for (std::size_t i = 0; i < local.size(); ++i) {
-    if (Lower(local[i]) != Lower(published[i])) return false;
-  }
-  return true;
-}
-
 std::u16string LocalVersion() { return Utf8ToWide(sys::FormatFileVersion(sys::OwnFileVersion())); }
 
 }  // namespace
@@ -76,7 +65,9 @@ void CDlgCheckVersion::CheckVersion(const std::shared_ptr<Mailbox>& mailbox,
   int status = Perform(api::GetVersionInfo(updateBase), answer);
   if (status == 200) {
     std::u16string published = ReadRootText(answer).value_or(u"");
-    if (!SameVersion(local, published)) mailbox->Post(CDlgCheckVersion::kVersionDiffers);
+    // Whole texts, letter case ignored: "1.0.0.05" and "1.0.0.5\n" are other versions.
+    if (!EqualsIgnoringAsciiCase(local, published))
+      mailbox->Post(CDlgCheckVersion::kVersionDiffers);
   } else {
     ui::ShowMessageBox(mailbox->Dialog(), u"访问更新服务器失败，请稍后重试。");
     mailbox->Post(CDlgCheckVersion::kUpdateServerDown);

@@ -51,20 +51,11 @@ struct HeaderListDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// The options every call shares: the bounds, the schemes, the answer sink, no signals (calls run
-// on many threads at once).
+// What every call shares: the transfer options with the limits in force, and the answer sink.
 void ApplyCommonOptions(CURL* handle, const std::string& url, AnswerSink& sink) {
   const HttpLimits limits = GetHttpLimits();
   sink.cap = limits.maxAnswerBytes;
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedTimeSeconds);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(limits.maxAnswerBytes));
+  SetTransferOptions(handle, url, limits);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendAnswer);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &WatchHead);

@@ -3,18 +3,11 @@
 // The two synchronous HTTP calls every request goes through. Each call has its own handle and
 // shares nothing with other calls, so any number may run at once on any threads.
 
-#include <cstddef>
 #include <string>
 
-namespace korvana {
+#include "net/TransferOptions.h"
 
-// Bounds that make every call end even when the server never answers or answers too much.
-struct HttpLimits {
-  long connectTimeoutMs = 10000;
-  long lowSpeedBytesPerSecond = 1;
-  long lowSpeedTimeSeconds = 30;
-  std::size_t maxAnswerBytes = 64u << 20;
-};
+namespace korvana {
 
 // Process-wide; set once at start-up, read by every call.
 void SetHttpLimits(const HttpLimits& limits);

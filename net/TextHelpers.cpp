@@ -1,8 +1,11 @@
 #include "net/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
+
+#include "platform/sys/Utf8.h"
 
 namespace korvana {
 namespace {
@@ -40,48 +43,6 @@ void AppendUtf16(char32_t code, std::u16string& out) {
   }
 }
 
-// The allowed range of the second byte of a multi-byte sequence, by lead byte; this is what
-// rules out overlong forms, surrogates and code points above U+10FFFF.
-struct LeadByte {
-  int length;
-  unsigned char secondMin;
-  unsigned char secondMax;
-};
-
-LeadByte ClassifyLead(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes one sequence at bytes[pos]; advances pos. An invalid sequence yields kInvalid and
-// consumes its longest valid prefix (at least one byte), so a truncated character at the end
-// gives exactly one replacement character.
-char32_t DecodeOne(std::string_view bytes, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(bytes[pos++]);
-  if (lead < 0x80) return lead;
-  const LeadByte kind = ClassifyLead(lead);
-  if (kind.length == 0) return kInvalid;
-  char32_t code = lead & (0xFF >> (kind.length + 1));
-  for (int i = 1; i < kind.length; ++i) {
-    if (pos >= bytes.size()) return kInvalid;
-    const auto next = static_cast<unsigned char>(bytes[pos]);
-    const unsigned char min = i == 1 ? kind.secondMin : 0x80;
-    const unsigned char max = i == 1 ? kind.secondMax : 0xBF;
-    if (next < min || next > max) return kInvalid;
-    code = (code << 6) | (next & 0x3F);
-    ++pos;
-  }
-  return code;
-}
-
 // The UTF-16 length of valid UTF-8: one unit per lead byte, two for a four-byte sequence.
 std::size_t Utf16Length(std::string_view bytes) {
   std::size_t units = 0;
@@ -108,8 +69,8 @@ bool DecodeValid(std::string_view bytes, std::u16string& out) {
       ++pos;
       continue;
     }
-    const char32_t code = DecodeOne(bytes, pos);
-    if (code == kInvalid || end - unit < (code < 0x10000 ? 1 : 2)) return false;
+    const char32_t code = sys::DecodeUtf8(bytes, pos);
+    if (code == sys::kNotUtf8 || end - unit < (code < 0x10000 ? 1 : 2)) return false;
     if (code < 0x10000) {
       *unit++ = static_cast<char16_t>(code);
     } else {
@@ -125,8 +86,8 @@ std::u16string DecodeReplacingInvalid(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t pos = 0;
   while (pos < bytes.size()) {
-    const char32_t code = DecodeOne(bytes, pos);
-    AppendUtf16(code == kInvalid ? kReplacementChar : code, out);
+    const char32_t code = sys::DecodeUtf8(bytes, pos);
+    AppendUtf16(code == sys::kNotUtf8 ? kReplacementChar : code, out);
   }
   return out;
 }
@@ -207,6 +168,11 @@ int ReplaceText(std::u16string& text, std::u16string_view find, std::u16string_v
   result.append(text, start, std::u16string::npos);
   text = std::move(result);
   return count;
+}
+
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 }  // namespace korvana

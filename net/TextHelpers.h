@@ -30,4 +30,8 @@ std::u16string FormatTimestamp(std::time_t when);
 // find replaces nothing.
 int ReplaceText(std::u16string& text, std::u16string_view find, std::u16string_view replacement);
 
+// Whole texts equal when A-Z and a-z are taken as the same letters; every other unit, other
+// scripts' letters included, must match exactly.
+bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
 }  // namespace korvana

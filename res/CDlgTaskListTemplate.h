@@ -7,7 +7,8 @@ namespace korvana {
 // Template 109: the task management page.
 extern const ui::DialogTemplate kCDlgTaskListTemplate;
 
-// Its controls, by id, and the commands of its operation menu (menu 144, TaskProcessMenu.h).
+// Its controls, by id, and the commands of its operation menu (menu 144, whose items
+// TaskProcessMenuTemplate.h lists).
 namespace CDlgTaskListIds {
 inline constexpr int kGrid = 1006;
 inline constexpr int kPeriodTabs = 1013;  // "今日任务" / "历史任务"

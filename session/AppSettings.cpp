@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "net/TextHelpers.h"
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 
 namespace korvana {
 namespace {
@@ -157,7 +157,7 @@ void ReplaceSettings(AppSettings settings) {
 
 void LoadSettings(int argc, char** argv) {
   SettingsSources sources;
-  ui::Settings ini;
+  sys::Settings ini;
   sources.ini = [&ini](const std::string& key) -> std::optional<std::string> {
     if (!ini.Contains(key)) return std::nullopt;
     return WideToUtf8(ini.String(key, u""));

@@ -24,7 +24,7 @@ struct AppSettings {
 // thread may ask, also while a test puts other settings in place.
 AppSettings Settings();
 
-// INI (ui::Settings) < environment (KORVANA_API_URL, KORVANA_UPDATE_URL) < command line. Also
+// INI (sys::Settings) < environment (KORVANA_API_URL, KORVANA_UPDATE_URL) < command line. Also
 // hands the time limits to the HTTP layer. Options that are not settings are left alone.
 void LoadSettings(int argc, char** argv);
 

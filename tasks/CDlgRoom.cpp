@@ -1,10 +1,10 @@
 #include "tasks/CDlgRoom.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "chat/CDlgNoChat.h"
 #include "net/ServiceApi.h"
+#include "net/TextHelpers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Worker.h"
@@ -22,12 +22,6 @@ namespace {
 
 // Publishers who switched chat off are listed with this user id.
 constexpr std::u16string_view kChatDisabledUserId = u"0";
-
-// Ids are compared without regard to letter case.
-bool SameId(std::u16string_view a, std::u16string_view b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-  return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
 
 void SendToMainWindow(unsigned message) {
   if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
@@ -145,7 +139,8 @@ void CDlgRoom::OnContactClicked(int row) {
   // A row made from text between the records names no task and no publisher: there is nobody
   // to talk to, and a chat window for nobody could only fail to send.
   if (userId.empty() || grid.ItemText(row, kHallTaskId).empty()) return;
-  if (SameId(Session::Instance().UserId(), userId)) {
+  // Ids are compared without regard to letter case.
+  if (EqualsIgnoringAsciiCase(Session::Instance().UserId(), userId)) {
     ui::ShowMessageBox(u"亲，这是你自己发布的任务，不能联系自己。");
     return;
   }

@@ -13,17 +13,12 @@
 #include "session/Session.h"
 #include "tasks/CDlgTaskList.h"
 #include "tasks/TaskListGrid.h"
+#include "tasks/TaskStatus.h"
 
 namespace korvana {
 
 using namespace CDlgTaskListIds;
 namespace {
-
-// The status values the service takes; "99" deletes the item.
-constexpr char16_t kInProgress[] = u"0";
-constexpr char16_t kPaid[] = u"1";
-constexpr char16_t kReceived[] = u"2";
-constexpr char16_t kDelete[] = u"99";
 
 void SendToMainWindow(unsigned message) {
   if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
@@ -53,13 +48,13 @@ void CDlgTaskList::RunMenuCommand(int command, const std::u16string& itemId) {
       NotAvailableYet();
       return;
     case kInProgressCommand:
-      StartStatusChange(itemId, kInProgress);
+      StartStatusChange(itemId, TaskStatus::kInProgress);
       return;
     case kPaidCommand:
-      StartStatusChange(itemId, kPaid);
+      StartStatusChange(itemId, TaskStatus::kPaid);
       return;
     case kReceivedCommand:
-      StartStatusChange(itemId, kReceived);
+      StartStatusChange(itemId, TaskStatus::kReceived);
       return;
     case kDeleteCommand:
       OnDeleteCommand(itemId);
@@ -73,7 +68,7 @@ void CDlgTaskList::OnDeleteCommand(const std::u16string& itemId) {
   if (!ListsTaskItem(Grid(kGrid), itemId)) return;
   int answer = ui::ShowMessageBox(this, u"是否确定删除此条任务？", u"删除确认",
                                   ui::MessageBoxButtons::OkCancel);
-  if (answer == ui::kOk) StartStatusChange(itemId, kDelete);
+  if (answer == ui::kOk) StartStatusChange(itemId, TaskStatus::kDelete);
 }
 
 // Sent as chosen, also when the row shows that state already; but not for an item that a reload

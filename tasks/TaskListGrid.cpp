@@ -1,11 +1,12 @@
 #include "tasks/TaskListGrid.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "net/AnswerReaders.h"
+#include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
+#include "tasks/TaskStatus.h"
 
 namespace korvana {
 namespace {
@@ -15,19 +16,12 @@ struct Progress {
   std::optional<ui::GridColor> color;  // none: the grid's default
 };
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return std::ranges::equal(a, b,
-                            [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // A status the service may add later is shown as it came, so the member still sees something
 // true; the row keeps its one cell per column either way.
 Progress ProgressOf(std::u16string status) {
-  if (status.empty() || status == u"0") return {u"进行中", std::nullopt};
-  if (status == u"1") return {u"已付款", ui::GridColor{51, 153, 0}};
-  if (status == u"2") return {u"已收货", ui::GridColor{51, 0, 255}};
+  if (status.empty() || status == TaskStatus::kInProgress) return {u"进行中", std::nullopt};
+  if (status == TaskStatus::kPaid) return {u"已付款", ui::GridColor{51, 153, 0}};
+  if (status == TaskStatus::kReceived) return {u"已收货", ui::GridColor{51, 0, 255}};
   return {std::move(status), std::nullopt};
 }
 
@@ -54,7 +48,7 @@ ui::GridRecord TaskListRow(TaskItemRecord& item) {
 // The first column whose caption matches, letter case aside; -1 when none does.
 int ColumnByCaption(const ui::ReportGrid& grid, std::u16string_view caption) {
   for (int column = 0; column < grid.ColumnCount(); ++column) {
-    if (SameIgnoringCase(grid.Column(column).caption, caption)) return column;
+    if (EqualsIgnoringAsciiCase(grid.Column(column).caption, caption)) return column;
   }
   return -1;
 }

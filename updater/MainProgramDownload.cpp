@@ -1,12 +1,11 @@
 #include "updater/MainProgramDownload.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "net/TransferOptions.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/UpdaterMessages.h"
 
@@ -142,16 +141,7 @@ bool MainProgramDownload::Transfer() {
   if (!handle) return false;
   CURL* curl = handle.get();
   transfer_ = curl;
-  std::string url = settings_.DownloadUrl();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, settings_.lowSpeedBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, settings_.lowSpeedTimeSeconds);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(settings_.maxDownloadBytes));
+  SetTransferOptions(curl, settings_.DownloadUrl(), settings_.limits);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
@@ -180,7 +170,7 @@ std::size_t MainProgramDownload::Write(char* data, std::size_t size, std::size_t
                                        void* self) {
   auto* download = static_cast<MainProgramDownload*>(self);
   const std::size_t bytes = size * count;
-  if (bytes > download->settings_.maxDownloadBytes - download->received_) return 0;
+  if (bytes > download->settings_.limits.maxAnswerBytes - download->received_) return 0;
   if (!download->file_.Write(std::string_view(data, bytes))) return 0;
   download->received_ += bytes;
   // libcurl reads on while the socket has data, up to a megabyte and more, before it calls the

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 
 namespace korvana {
 namespace {
@@ -35,7 +35,7 @@ void ApplyBaseUrl(const std::optional<std::string>& value, std::string& target) 
 
 // Addresses, numbers and hex keys are ASCII; a value with anything else is unusable and leaves
 // the default in force.
-std::optional<std::string> AsciiOf(const ui::Settings& file, const std::string& key) {
+std::optional<std::string> AsciiOf(const sys::Settings& file, const std::string& key) {
   if (!file.Contains(key)) return std::nullopt;
   std::string bytes;
   for (char16_t c : file.String(key, u"")) {
@@ -59,17 +59,17 @@ UpdaterSettings ResolveUpdaterSettings(const SettingLookup& ini, const SettingLo
   UpdaterSettings settings = DefaultUpdaterSettings();
   ApplyBaseUrl(ini(kUpdateUrlKey), settings.updateBaseUrl);
   if (auto key = ini(kPublicKeyKey)) settings.releasePublicKey = *key;
-  ApplyPositive(ini(kMaxDownloadKey), settings.maxDownloadBytes);
+  ApplyPositive(ini(kMaxDownloadKey), settings.limits.maxAnswerBytes);
   ApplyPositive(ini(kMaxRateKey), settings.maxBytesPerSecond);
-  ApplyPositive(ini(kConnectTimeoutKey), settings.connectTimeoutMs);
-  ApplyPositive(ini(kLowSpeedBytesKey), settings.lowSpeedBytesPerSecond);
-  ApplyPositive(ini(kLowSpeedTimeKey), settings.lowSpeedTimeSeconds);
+  ApplyPositive(ini(kConnectTimeoutKey), settings.limits.connectTimeoutMs);
+  ApplyPositive(ini(kLowSpeedBytesKey), settings.limits.lowSpeedBytesPerSecond);
+  ApplyPositive(ini(kLowSpeedTimeKey), settings.limits.lowSpeedTimeSeconds);
   ApplyBaseUrl(environment(kUpdateUrlVariable), settings.updateBaseUrl);
   return settings;
 }
 
 UpdaterSettings LoadUpdaterSettings() {
-  ui::Settings file;
+  sys::Settings file;
   return ResolveUpdaterSettings([&file](const std::string& key) { return AsciiOf(file, key); },
                                 [](const std::string& variable) -> std::optional<std::string> {
                                   const char* value = std::getenv(variable.c_str());

@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "net/TransferOptions.h"
+
 namespace korvana {
 
 struct UpdaterSettings {
   std::string updateBaseUrl = "http://127.0.0.1:9500";
   std::string releasePublicKey;  // 64 hex digits
-  long connectTimeoutMs = 10000;
-  long lowSpeedBytesPerSecond = 1;
-  long lowSpeedTimeSeconds = 30;
-  std::uint64_t maxDownloadBytes = std::uint64_t{512} << 20;
+  // The client's limits, but for the size: a whole program is a larger answer than a list.
+  HttpLimits limits{.maxAnswerBytes = std::size_t{512} << 20};
   // 0: as fast as the line allows. A member on a shared line may slow the download down.
   std::uint64_t maxBytesPerSecond = 0;
 

@@ -1,9 +1,11 @@
-// bench_grid_fill: the task hall's refresh — all records removed, one record of eight items (one
-// of them the contact button) added per task, the rows populated and the first paint done
-// offscreen — against libxml2's parse of the ListTasks answer the tasks would come from.
+// bench_grid_fill: the task hall's refresh as the page does it (FillTaskHallGrid: the ListTasks
+// answer read into records, all rows removed, one record of eight items, one of them the contact
+// button, added per task, the rows populated) and the first paint done offscreen; beside it
+// reading the records alone, and libxml2's parse of the same answer.
 //
-// Goals: 100,000 rows filled and painted faster than the answer is parsed, and the heap growth
-// for those rows at most twice the answer's size.
+// Goals: for 100,000 rows the grid's share (the refresh less reading the records) takes less
+// time than libxml2 takes to parse the answer, and the heap growth for those rows is at most
+// twice the answer's size.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -13,56 +15,42 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "HallAnswer.h"
+#include "net/AnswerReaders.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "tasks/TaskHallGrid.h"
 
 namespace {
 
-const std::vector<HallTask>& Tasks(int count) {
-  static std::map<int, std::vector<HallTask>> cache;
-  std::vector<HallTask>& tasks = cache[count];
-  if (tasks.empty()) {
+const std::string& Answer(int count) {
+  static std::map<int, std::string> cache;
+  std::string& answer = cache[count];
+  if (answer.empty()) {
+    std::vector<HallTask> tasks;
     tasks.reserve(count);
     for (int n = 0; n < count; ++n) tasks.push_back(MakeHallTask(n));
+    answer = MakeListTasksAnswer(tasks);
   }
-  return tasks;
+  return answer;
 }
 
-// The task hall's page with its grid at the template size (709 x 266 dialog units).
+// The task hall's grid, set up as the page sets it up, at the template size (709 x 266 dialog
+// units).
 struct HallPage {
   HallPage() {
     window.resize(1064, 432);
     grid = std::make_unique<ui::ReportGrid>(&window);
     grid->Widget()->setGeometry(0, 0, 1064, 432);
-    for (const korvana::HallColumnSetting& column : korvana::kHallColumns) {
-      int index = grid->AddColumn(ui::GridColumn{column.caption, column.width});
-      if (index >= korvana::kFirstHiddenHallColumn) grid->SetColumnVisible(index, false);
-    }
-    grid->SetAllowColumnSort(false);
-    grid->SetAllowColumnReorder(false);
-    grid->SetNoItemsText(u"没有相关任务。");
+    korvana::SetUpTaskHallGrid(*grid);
     window.show();
     QApplication::processEvents();
   }
 
-  void Fill(const std::vector<HallTask>& tasks) {
-    grid->RemoveAllRecords();
-    for (const HallTask& task : tasks) {
-      ui::GridRecord record;
-      record.reserve(8);
-      record.push_back(ui::GridItem::Text(task.ownerUsername));
-      record.push_back(ui::GridItem::Text(task.price));
-      record.push_back(ui::GridItem::Text(task.note));
-      record.push_back(ui::GridItem::Text(task.createTime));
-      record.push_back(ui::GridItem::WithButton({u"联系对方", 80, 0, ui::GridColor{255, 0, 0}}));
-      record.push_back(ui::GridItem::Text(task.id));
-      record.push_back(ui::GridItem::Text(task.userId));
-      record.push_back(ui::GridItem::Text(task.ownerQq));
-      grid->AddRecord(record);
-    }
-    grid->Populate();
+  void Fill(const std::string& answer, benchmark::State& state) {
+    if (!korvana::FillTaskHallGrid(*grid, answer)) state.SkipWithError("no list");
   }
 
   // The first paint after the fill, done now rather than whenever the event loop gets to it.
@@ -80,18 +68,24 @@ std::size_t HeapInUse() {
 }
 
 void BM_GridFillAndPaint(benchmark::State& state) {
-  const std::vector<HallTask>& tasks = Tasks(static_cast<int>(state.range(0)));
+  const std::string& answer = Answer(static_cast<int>(state.range(0)));
   HallPage page;
   for (auto _ : state) {
-    page.Fill(tasks);
+    page.Fill(answer, state);
     page.Paint();
   }
   benchmark::DoNotOptimize(page.grid->RowCount());
   state.counters["rows"] = static_cast<double>(page.grid->RowCount());
 }
 
+// The records alone, the part of the refresh that is not the grid's.
+void BM_ReadTaskList(benchmark::State& state) {
+  const std::string& answer = Answer(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(korvana::ReadTaskList(answer));
+}
+
 void BM_ParseListTasksAnswer(benchmark::State& state) {
-  const std::string answer = MakeListTasksAnswer(Tasks(static_cast<int>(state.range(0))));
+  const std::string& answer = Answer(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     xmlDocPtr doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()), nullptr, "utf-8",
                                   XML_PARSE_RECOVER | XML_PARSE_NONET);
@@ -104,8 +98,8 @@ void BM_ParseListTasksAnswer(benchmark::State& state) {
 
 // Heap growth for the rows: what the filled grid holds beyond the empty one.
 void BM_GridMemory(benchmark::State& state) {
-  const std::vector<HallTask>& tasks = Tasks(static_cast<int>(state.range(0)));
-  const std::size_t answerBytes = MakeListTasksAnswer(tasks).size();
+  const std::string& answer = Answer(static_cast<int>(state.range(0)));
+  const std::size_t answerBytes = answer.size();
   HallPage page;
   page.Paint();
   double growth = 0;
@@ -115,7 +109,7 @@ void BM_GridMemory(benchmark::State& state) {
     page.Paint();
     std::size_t before = HeapInUse();
     state.ResumeTiming();
-    page.Fill(tasks);
+    page.Fill(answer, state);
     page.Paint();
     state.PauseTiming();
     growth = static_cast<double>(HeapInUse() - before);
@@ -127,6 +121,7 @@ void BM_GridMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GridFillAndPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTaskList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseListTasksAnswer)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridMemory)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/sys/DataFolder.h"
+#include "platform/sys/OpenFile.h"
 
 namespace sys {
 namespace {
@@ -35,17 +36,6 @@ bool ReadExactly(int fd, unsigned char* data, std::size_t size) {
   return read(fd, &extra, 1) == 0;
 }
 
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t put = write(fd, data + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 std::optional<Key> ReadKey(const std::filesystem::path& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
@@ -65,12 +55,14 @@ bool CreateKey(const std::filesystem::path& path, bool replace) {
   std::string temporary = path.native() + ".XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
+  OpenFile file(fd);
   Key key;
   randombytes_buf(key.data(), key.size());
-  bool written =
-      fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, key.data(), key.size()) && fsync(fd) == 0;
+  using std::filesystem::perms;
+  bool written = file.SetPermissions(perms::owner_read | perms::owner_write) &&
+                 file.Write({reinterpret_cast<const char*>(key.data()), key.size()}) && file.Sync();
   sodium_memzero(key.data(), key.size());
-  close(fd);
+  written = file.Close() && written;
   bool placed = false;
   if (written && replace) {
     placed = rename(temporary.c_str(), path.c_str()) == 0;

@@ -5,40 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/sys/Utf8.h"
+
 namespace korvana::service {
 namespace {
 
 constexpr std::size_t kInitialCapacity = 1024;
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr std::size_t kGrowStep = 16u << 10;
-
-// Length of the UTF-8 sequence that starts at text[at] and its code point; 0 when invalid.
-std::size_t DecodeOne(std::string_view text, std::size_t at, std::uint32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  std::uint32_t minimum = 0;
-  if (lead < 0x80) {
-    codePoint = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-  if (codePoint < minimum || codePoint > 0x10FFFF || surrogate) return 0;
-  return length;
-}
 
 // One look-up per byte: every byte of every text of an answer passes through here.
 constexpr std::array<bool, 256> kNeedsEscape = [] {
@@ -82,7 +56,7 @@ std::string_view EscapeOf(char c) {
   }
 }
 
-bool IsXmlChar(std::uint32_t c) {
+bool IsXmlChar(char32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
   return c != 0xFFFE && c != 0xFFFF;
 }
@@ -132,11 +106,10 @@ std::string XmlWriter::RootText(std::string_view root, std::string_view text) {
 }
 
 bool XmlWriter::CanHold(std::string_view text) {
+  // Text that is not UTF-8 is refused whole: the service stores only what it can send back.
   for (std::size_t at = 0; at < text.size();) {
-    std::uint32_t codePoint = 0;
-    const std::size_t length = DecodeOne(text, at, codePoint);
-    if (length == 0 || !IsXmlChar(codePoint)) return false;
-    at += length;
+    const char32_t codePoint = sys::DecodeUtf8(text, at);
+    if (codePoint == sys::kNotUtf8 || !IsXmlChar(codePoint)) return false;
   }
   return true;
 }

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,14 @@
 
 #include "net/ServiceApi.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
+#include "tests/fixtures/Socket.h"
 
 namespace korvana {
 namespace {
 
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
+using test::Socket;
 
 constexpr std::size_t kTestCap = 4096;
 
@@ -151,52 +153,41 @@ TEST_F(HttpTest, IncompleteAnswersCountAsNoAnswer) {
 
 TEST_F(HttpTest, RefusedConnectionIsNoAnswer) {
   // A bound socket that does not listen refuses connections for as long as it is held.
-  const int holder = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+  const Socket holder = Socket::BoundToLoopback();
+  ASSERT_TRUE(holder.IsOpen());
+  const std::string url = "http://127.0.0.1:" + std::to_string(holder.Port()) + "/x";
 
   std::string answer = "stale";
   EXPECT_EQ(HttpGet(url, answer), 0);
   EXPECT_EQ(answer, "");
   EXPECT_EQ(HttpPost(url, "a=1"), 0);
-  close(holder);
 }
 
 TEST_F(HttpTest, ConnectionThatNeverCompletesEndsAtTheConnectLimit) {
   // A listener that never accepts, with its queue already full: the system drops further
   // connection attempts, so the client waits for the handshake until its own limit.
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
+  const Socket listener = Socket::BoundToLoopback();
+  ASSERT_TRUE(listener.IsOpen());
+  ASSERT_EQ(listen(listener.Fd(), 0), 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 0), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::vector<int> fillers;
+  address.sin_port = htons(static_cast<std::uint16_t>(listener.Port()));
+  std::vector<Socket> fillers;
   for (int i = 0; i < 4; ++i) {
-    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    connect(filler, reinterpret_cast<sockaddr*>(&address), length);
-    fillers.push_back(filler);
+    Socket& filler = fillers.emplace_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ASSERT_TRUE(filler.IsOpen());
+    connect(filler.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
   HttpLimits limits = GetHttpLimits();
   limits.connectTimeoutMs = 300;
   SetHttpLimits(limits);
-  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+  const std::string url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/x";
 
   std::string answer = "stale";
   EXPECT_EQ(HttpGet(url, answer), 0);
   EXPECT_EQ(answer, "");
   EXPECT_EQ(HttpPost(url, "a=1"), 0);
-  for (const int filler : fillers) close(filler);
-  close(listener);
 }
 
 TEST_F(HttpTest, OnlyHttpSchemesAreUsed) {

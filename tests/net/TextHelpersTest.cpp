@@ -137,5 +137,29 @@ TEST(ReplaceTextTest, ReplacesNonOverlappingOccurrencesLeftToRight) {
   }
 }
 
+struct CaseCompareCase {
+  std::u16string a;
+  std::u16string b;
+  bool equal;
+};
+
+TEST(EqualsIgnoringAsciiCaseTest, FoldsOnlyAsciiLettersOverWholeTexts) {
+  const CaseCompareCase cases[] = {
+      {u"TASK_ID", u"task_id", true},
+      {u"AbC-09", u"aBc-09", true},
+      {u"", u"", true},
+      {u"1.0.0.5", u"1.0.0.5\n", false},  // a prefix is another text
+      {u"1.0.0.05", u"1.0.0.5", false},
+      {u"[", u"{", false},  // 0x5B and 0x7B differ by the case bit but are no letters
+      {u"@", u"`", false},
+      {u"\u00C4", u"\u00E4", false},  // other scripts' letters must match exactly
+      {u"\u0130", u"i", false},
+  };
+  for (const CaseCompareCase& c : cases) {
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << WideToUtf8(c.a);
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal) << WideToUtf8(c.b);
+  }
+}
+
 }  // namespace
 }  // namespace korvana

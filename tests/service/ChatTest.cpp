@@ -155,8 +155,8 @@ TEST_F(ChatTest, AMessageLongerThanTheLimitIsRefused) {
 // with the next poll.
 TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"不要丢", publisher.id, task)), 200);
-  const int socket = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(socket, 0);
+  Socket socket = RawHttp::Connect(apiHostPort);
+  ASSERT_TRUE(socket.IsOpen());
   RawHttp::SendAndHangUp(
       socket, "GET /get-message?token=" + publisher.token + " HTTP/1.1\r\nHost: t\r\n\r\n");
   // Time for the service to take the dropped poll first, as it would over a real network; the

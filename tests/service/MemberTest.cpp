@@ -36,12 +36,12 @@ class MemberTest : public ServiceFixture {
   // and the password travel as they are (digits and letters only).
   int LogInFrom(const std::string& address, const std::string& account,
                 const std::string& password) {
-    const int socket = RawHttp::Connect(apiHostPort, address);
-    if (socket < 0) return -1;
+    Socket socket = RawHttp::Connect(apiHostPort, address);
+    if (!socket.IsOpen()) return -1;
     RawHttp::Send(socket, "GET /user?username=" + account + "&password=" + password +
                               " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
     const int status = RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
-    RawHttp::Close(socket);
+    socket.Close();
     return status;
   }
 };

@@ -11,6 +11,7 @@
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
 #include "tests/fixtures/ServiceProcess.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace korvana::service::test {
 namespace {
@@ -18,16 +19,6 @@ using korvana::test::ServiceProcess;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvana-prog-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    database = (folder / "service.db").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
   std::vector<std::string> FreePorts(std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--api", "127.0.0.1:0", "--update", "127.0.0.1:0"};
     arguments.insert(arguments.end(), more.begin(), more.end());
@@ -36,8 +27,9 @@ class ProgramTest : public ::testing::Test {
   }
   std::filesystem::path ErrorFile() const { return folder / "stderr.txt"; }
 
-  std::filesystem::path folder;
-  std::string database;
+  korvana::test::TempFolder temp{"korvana-prog"};
+  std::filesystem::path folder = temp.Path();
+  std::string database = (folder / "service.db").string();
 };
 
 TEST_F(ProgramTest, DataIsKeptAcrossARestart) {

@@ -41,21 +41,21 @@ class RobustnessTest : public ServiceFixture {
   }
   // A request whose header never ends is dropped unanswered within 20 s.
   void ExpectHalfSentRequestDropped() {
-    const int socket = RawHttp::Connect(apiHostPort);
-    ASSERT_GE(socket, 0);
+    Socket socket = RawHttp::Connect(apiHostPort);
+    ASSERT_TRUE(socket.IsOpen());
     RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\n");  // and never the rest
     bool closedByService = false;
     EXPECT_EQ(RawHttp::ReadToEnd(socket, &closedByService), "");
     EXPECT_TRUE(closedByService) << "the connection was still open after 20 s";
-    RawHttp::Close(socket);
+    socket.Close();
   }
   // The status of one request sent from a local address of 127.0.0.0/8, as another peer would.
   int StatusFrom(const std::string& address, const std::string& request) {
-    const int socket = RawHttp::Connect(apiHostPort, address);
-    if (socket < 0) return -1;
+    Socket socket = RawHttp::Connect(apiHostPort, address);
+    if (!socket.IsOpen()) return -1;
     RawHttp::Send(socket, request);
     const int status = RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
-    RawHttp::Close(socket);
+    socket.Close();
     return status;
   }
   std::string Post(const std::string& path, const std::string& headers, const std::string& body) {
@@ -164,8 +164,8 @@ TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   const std::string body = "price=8&note=" + std::string(TextLimits::kNote, 'x');
-  const int socket = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(socket, 0);
+  Socket socket = RawHttp::Connect(apiHostPort);
+  ASSERT_TRUE(socket.IsOpen());
   RawHttp::Send(
       socket,
       Post("/task?token=" + member.token,
@@ -173,7 +173,7 @@ TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   EXPECT_EQ(RawHttp::ReadUntil(socket, "\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
   RawHttp::Send(socket, body);
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(socket)), 200);
-  RawHttp::Close(socket);
+  socket.Close();
   std::string answer;
   ASSERT_EQ(HttpGet(api + "/tasks?price=8", answer), 200);
   const auto tasks = ReadTaskList(answer);
@@ -204,14 +204,14 @@ TEST_F(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
   ExpectHalfSentRequestDropped();  // long before the 30 s the whole request may take
   const TestMember member = NewMember(u"13800000001");
   const std::string body = "price=5&note=slow";
-  const int slow = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(slow, 0);
+  Socket slow = RawHttp::Connect(apiHostPort);
+  ASSERT_TRUE(slow.IsOpen());
   RawHttp::Send(slow, Post("/task?token=" + member.token,
                            "Content-Length: " + std::to_string(body.size()) + "\r\n", ""));
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   RawHttp::Send(slow, body);
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(slow)), 200);
-  RawHttp::Close(slow);
+  slow.Close();
 }
 
 // Half-sent requests from five addresses, each at its cap, leave room for everyone else.
@@ -219,19 +219,19 @@ TEST_F(RobustnessTest, AMembersRequestIsServedWhile1000SlowConnectionsAreOpen) {
   StartService();
   const std::string listAndClose =
       "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
-  std::vector<int> slow;
+  std::vector<Socket> slow;
   for (int address = 2; address <= 6; ++address) {
     for (int i = 0; i < limits.maxConnectionsPerPeer; ++i) {
-      const int socket = RawHttp::Connect(apiHostPort, "127.0.0." + std::to_string(address));
-      ASSERT_GE(socket, 0);
+      Socket socket = RawHttp::Connect(apiHostPort, "127.0.0." + std::to_string(address));
+      ASSERT_TRUE(socket.IsOpen());
       RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n");
-      slow.push_back(socket);
+      slow.push_back(std::move(socket));
     }
   }
   EXPECT_EQ(StatusFrom("127.0.0.2", listAndClose), 503) << "that address is at its cap";
   EXPECT_EQ(StatusFrom("127.0.0.9", listAndClose), 200);
   ExpectAlive();
-  for (const int socket : slow) RawHttp::Close(socket);
+  slow.clear();
 }
 
 // RFC 9112 6.3: without chunked as the last coding the body's end is unknown; the bytes after
@@ -271,15 +271,15 @@ TEST_F(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
 TEST_F(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
   limits.maxConnections = 2;
   StartService();
-  const int first = RawHttp::Connect(apiHostPort);
-  const int second = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
+  Socket first = RawHttp::Connect(apiHostPort);
+  Socket second = RawHttp::Connect(apiHostPort);
+  ASSERT_TRUE(first.IsOpen());
+  ASSERT_TRUE(second.IsOpen());
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, kListRequest)), 503);
   std::string answer;
   EXPECT_EQ(HttpGet(update + "/version.xml", answer), 200) << "the update port has its own cap";
-  RawHttp::Close(first);
-  RawHttp::Close(second);
+  first.Close();
+  second.Close();
   EXPECT_EQ(StatusOnceFree(), 200);
 }
 
@@ -287,18 +287,18 @@ TEST_F(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
 TEST_F(RobustnessTest, OnePeerCannotTakeEverySlot) {
   limits.maxConnectionsPerPeer = 2;
   StartService();
-  const int first = RawHttp::Connect(apiHostPort);
-  const int second = RawHttp::Connect(apiHostPort);
-  ASSERT_GE(first, 0);
-  ASSERT_GE(second, 0);
+  Socket first = RawHttp::Connect(apiHostPort);
+  Socket second = RawHttp::Connect(apiHostPort);
+  ASSERT_TRUE(first.IsOpen());
+  ASSERT_TRUE(second.IsOpen());
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, kListRequest)), 503);
-  const int other = RawHttp::Connect(apiHostPort, "127.0.0.2");
-  ASSERT_GE(other, 0) << "127.0.0.2 is a loopback address on Linux";
+  Socket other = RawHttp::Connect(apiHostPort, "127.0.0.2");
+  ASSERT_TRUE(other.IsOpen()) << "127.0.0.2 is a loopback address on Linux";
   RawHttp::Send(other, "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::ReadToEnd(other)), 200);
-  RawHttp::Close(other);
-  RawHttp::Close(first);
-  RawHttp::Close(second);
+  other.Close();
+  first.Close();
+  second.Close();
   EXPECT_EQ(StatusOnceFree(), 200);
 }
 

@@ -14,18 +14,9 @@ std::time_t ServiceFixture::Noon() {
   return when;
 }
 
-void ServiceFixture::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvana-svc-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  folder = pattern;
-  clock.Freeze(Noon());
-}
+void ServiceFixture::SetUp() { clock.Freeze(Noon()); }
 
-void ServiceFixture::TearDown() {
-  StopService();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-}
+void ServiceFixture::TearDown() { StopService(); }
 
 void ServiceFixture::StartService(bool demo) {
   korvana::test::ServiceSetup setup;

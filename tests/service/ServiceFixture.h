@@ -15,6 +15,7 @@
 #include "service/ServiceHost.h"
 #include "service/api/Clock.h"
 #include "tests/fixtures/InProcessService.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace korvana::service::test {
 
@@ -53,7 +54,8 @@ class ServiceFixture : public ::testing::Test {
   // The service's database file, for looking at what it stored.
   std::filesystem::path DatabasePath() const { return folder / "service.db"; }
 
-  std::filesystem::path folder;
+  korvana::test::TempFolder temp_{"korvana-svc"};
+  std::filesystem::path folder = temp_.Path();
   std::filesystem::path releaseFolder;  // given to the service when not empty
   ServerLimits limits;
   ApiSettings settings;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/SignatureCheck.h"
+#include "tests/fixtures/TempFolders.h"
 #include "tools/KeyFiles.h"
 #include "tools/SignCommands.h"
 
@@ -21,7 +21,7 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void WriteAll(const fs::path& path, const std::string& bytes) {
+void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -33,13 +33,7 @@ struct ToolRun {
 
 class SignToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvana-sign-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    WriteAll(folder_ / "program", program_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { WriteFile(folder_ / "program", program_); }
 
   ToolRun Tool(std::vector<std::string> arguments) {
     std::ostringstream out, err;
@@ -49,7 +43,8 @@ class SignToolTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   void Keygen(const std::string& name) { ASSERT_EQ(Tool({"keygen", Path(name)}).status, 0); }
 
-  fs::path folder_;
+  korvana::test::TempFolder temp_{"korvana-sign"};
+  fs::path folder_ = temp_.Path();
   // As a built program: somewhere among its bytes, the marker of its file version.
   std::string program_ = std::string(
                              "\x7F"
@@ -112,7 +107,7 @@ TEST_F(SignToolTest, VerifyRejectsOtherBytesAndOtherKeys) {
   changedPayload[10] ^= 0x01;
   std::string changedSignature = good;
   changedSignature[program_.size() + 5] ^= 0x01;
-  WriteAll(Path("other-program"), program_ + "more");
+  WriteFile(Path("other-program"), program_ + "more");
   Tool({"sign", "--key", Path("release.key"), Path("other-program"), Path("other-signed")});
   std::string otherSigned = ReadAll(Path("other-signed"));
   std::string trailerMoved = program_ + otherSigned.substr(otherSigned.size() - 72);
@@ -129,7 +124,7 @@ TEST_F(SignToolTest, VerifyRejectsOtherBytesAndOtherKeys) {
       {"no trailer at all", program_, "release.key.pub"},
   };
   for (const Case& c : cases) {
-    WriteAll(Path("candidate"), c.bytes);
+    WriteFile(Path("candidate"), c.bytes);
     ToolRun run = Tool({"verify", "--public-key", Path(c.key), Path("candidate")});
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_NE(run.err.find("no good signature"), std::string::npos) << c.what;
@@ -183,9 +178,9 @@ TEST_F(SignToolTest, ReleaseAcceptsOnlyCanonicalVersions) {
 // the release (or the client ask again and again).
 TEST_F(SignToolTest, ReleaseRefusesAVersionThatIsNotTheProgramsOwn) {
   Keygen("release.key");
-  WriteAll(Path("unversioned"),
-           "\x7F"
-           "ELF no version here");
+  WriteFile(Path("unversioned"),
+            "\x7F"
+            "ELF no version here");
   struct Case {
     const char* program;
     const char* version;
@@ -230,7 +225,7 @@ TEST_F(SignToolTest, UsageErrorsAndHelp) {
 }
 
 TEST_F(SignToolTest, SignWithAMissingOrBrokenKeySaysSo) {
-  WriteAll(Path("broken.key"), "not hex\n");
+  WriteFile(Path("broken.key"), "not hex\n");
   ToolRun missing = Tool({"sign", "--key", Path("none.key"), Path("program"), Path("signed")});
   ToolRun broken = Tool({"sign", "--key", Path("broken.key"), Path("program"), Path("signed")});
   EXPECT_EQ(missing.status, 1);

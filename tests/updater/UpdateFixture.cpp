@@ -96,7 +96,7 @@ UpdaterSettings UpdateTest::SettingsFor(const std::string& updateBaseUrl) const 
   settings.updateBaseUrl = updateBaseUrl;
   settings.releasePublicKey = sys::SignKeyHex(key_.publicKey);
   // A silent server must not hold a test for long.
-  settings.lowSpeedTimeSeconds = 5;
+  settings.limits.lowSpeedTimeSeconds = 5;
   return settings;
 }
 

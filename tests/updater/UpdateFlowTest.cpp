@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/CDlgCheckVersion.h"
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 #include "session/AppSettings.h"
 #include "tests/fixtures/ScriptedHttpServer.h"
 #include "tests/updater/UpdateFixture.h"
@@ -32,14 +32,14 @@ class UpdateFlow : public UpdateTest {
   }
   void TearDown() override {
     CDlgCheckVersion::SetUpdaterPathForTests({});
-    fs::remove(ui::Settings::DefaultFilePath());
+    fs::remove(sys::Settings::DefaultFilePath());
     UpdateTest::TearDown();
   }
 
   // The client and the Updater read the same settings file; the client's settings here are set
   // in the test process as its start-up would set them.
   void PointBothProgramsAt(const std::string& updateBaseUrl) {
-    ui::Settings file;
+    sys::Settings file;
     file.SetString("service/update_url",
                    std::u16string(updateBaseUrl.begin(), updateBaseUrl.end()));
     std::string key = sys::SignKeyHex(key_.publicKey);

@@ -36,12 +36,8 @@ class UpdaterDownloadFaults : public UpdateTest {
   // The Updater's own limits, held as tight as the client's in the fault tests so that silence
   // and an oversized answer end quickly. The Updater's cap is a setting of its own.
   UpdaterSettings FaultSettings(const std::string& url) const {
-    const HttpLimits limits = FaultTestHttpLimits();
     UpdaterSettings settings = SettingsFor(url);
-    settings.connectTimeoutMs = limits.connectTimeoutMs;
-    settings.lowSpeedBytesPerSecond = limits.lowSpeedBytesPerSecond;
-    settings.lowSpeedTimeSeconds = limits.lowSpeedTimeSeconds;
-    settings.maxDownloadBytes = limits.maxAnswerBytes;
+    settings.limits = FaultTestHttpLimits();
     return settings;
   }
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 #include "updater/UpdaterSettings.h"
 
 namespace korvana {
@@ -15,16 +15,16 @@ namespace {
 class UpdaterSettingsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    std::filesystem::remove(ui::Settings::DefaultFilePath());
+    std::filesystem::remove(sys::Settings::DefaultFilePath());
     unsetenv("KORVANA_UPDATE_URL");
   }
-  ui::Settings file_;
+  sys::Settings file_;
 };
 
 TEST_F(UpdaterSettingsTest, DefaultsWithoutAFile) {
   UpdaterSettings settings = LoadUpdaterSettings();
   EXPECT_EQ(settings.DownloadUrl(), "http://127.0.0.1:9500/files/main.exe");
-  EXPECT_EQ(settings.maxDownloadBytes, 512u << 20);
+  EXPECT_EQ(settings.limits.maxAnswerBytes, 512u << 20);
   EXPECT_EQ(settings.releasePublicKey, DefaultUpdaterSettings().releasePublicKey);
 }
 
@@ -41,11 +41,11 @@ TEST_F(UpdaterSettingsTest, ReadsTheClientsKeysAndTheEnvironmentWins) {
   UpdaterSettings fromFile = LoadUpdaterSettings();
   EXPECT_EQ(fromFile.DownloadUrl(), "http://updates.example:9500/files/main.exe");
   EXPECT_EQ(fromFile.releasePublicKey, std::string(64, 'a'));
-  EXPECT_EQ(fromFile.maxDownloadBytes, 4294967296u);
+  EXPECT_EQ(fromFile.limits.maxAnswerBytes, 4294967296u);
   EXPECT_EQ(fromFile.maxBytesPerSecond, 2000000u);
-  EXPECT_EQ(fromFile.connectTimeoutMs, 1500);
-  EXPECT_EQ(fromFile.lowSpeedBytesPerSecond, 10);
-  EXPECT_EQ(fromFile.lowSpeedTimeSeconds, 7);
+  EXPECT_EQ(fromFile.limits.connectTimeoutMs, 1500);
+  EXPECT_EQ(fromFile.limits.lowSpeedBytesPerSecond, 10);
+  EXPECT_EQ(fromFile.limits.lowSpeedTimeSeconds, 7);
 
   setenv("KORVANA_UPDATE_URL", "http://127.0.0.1:9600", 1);
   EXPECT_EQ(LoadUpdaterSettings().DownloadUrl(), "http://127.0.0.1:9600/files/main.exe");
@@ -58,8 +58,8 @@ TEST_F(UpdaterSettingsTest, UnusableValuesKeepTheDefaults) {
 
   UpdaterSettings settings = LoadUpdaterSettings();
   UpdaterSettings defaults = DefaultUpdaterSettings();
-  EXPECT_EQ(settings.maxDownloadBytes, defaults.maxDownloadBytes);
-  EXPECT_EQ(settings.connectTimeoutMs, defaults.connectTimeoutMs);
+  EXPECT_EQ(settings.limits.maxAnswerBytes, defaults.limits.maxAnswerBytes);
+  EXPECT_EQ(settings.limits.connectTimeoutMs, defaults.limits.connectTimeoutMs);
   EXPECT_EQ(settings.updateBaseUrl, defaults.updateBaseUrl);
 }
 

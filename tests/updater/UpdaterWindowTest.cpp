@@ -251,7 +251,7 @@ TEST_F(UpdateFromScriptedServer, ADownloadOverTheCapIsRefused) {
     boxes_.clear();
     server_.Enqueue(c.reply);
     UpdaterSettings settings = SettingsFor(server_.BaseUrl());
-    settings.maxDownloadBytes = signed_.size() - 1;
+    settings.limits.maxAnswerBytes = signed_.size() - 1;
 
     EXPECT_EQ(RunUpdater(settings), 0);
 
@@ -270,7 +270,7 @@ TEST_F(UpdateFromScriptedServer, ADownloadOfExactlyTheCapIsAccepted) {
     fs::remove(install_ / "mark");
     server_.Enqueue(c.reply);
     UpdaterSettings settings = SettingsFor(server_.BaseUrl());
-    settings.maxDownloadBytes = signed_.size();
+    settings.limits.maxAnswerBytes = signed_.size();
 
     EXPECT_EQ(RunUpdater(settings), 0);
 

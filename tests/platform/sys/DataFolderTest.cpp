@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "ScopedEnv.h"
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace {
+
+using korvana::test::TempFolder;
 
 TEST(DataFolderTest, CreatesMissingFolderUnderXdgDataHome) {
   TempFolder temp;

@@ -6,9 +6,11 @@
 #include <fstream>
 
 #include "ScopedEnv.h"
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace {
+
+using korvana::test::TempFolder;
 
 // Every test gets its own key: the config folder points into a fresh temporary folder.
 class DataProtectionTest : public ::testing::Test {

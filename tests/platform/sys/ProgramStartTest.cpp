@@ -6,10 +6,12 @@
 #include <fstream>
 #include <thread>
 
-#include "TempFolder.h"
 #include "platform/sys/OwnProgram.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace {
+
+using korvana::test::TempFolder;
 
 namespace fs = std::filesystem;
 

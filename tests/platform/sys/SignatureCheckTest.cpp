@@ -5,9 +5,11 @@
 
 #include <fstream>
 
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolders.h"
 
 namespace {
+
+using korvana::test::TempFolder;
 
 struct KeyPair {
   sys::SignPublicKey publicKey;

@@ -8,8 +8,8 @@ namespace {
 class GridColumnsTest : public GridFixture {};
 
 TEST_F(GridColumnsTest, HiddenColumnsKeepTheirIndexAndItems) {
-  AddHallColumns();
-  grid_->AddRecord(HallRecord(u"13800000001", u"99,188"));
+  AddColumns();
+  grid_->AddRecord(Record(u"13800000001", u"99,188"));
   grid_->Populate();
 
   ASSERT_EQ(grid_->ColumnCount(), 8);
@@ -25,7 +25,7 @@ TEST_F(GridColumnsTest, HiddenColumnsKeepTheirIndexAndItems) {
 }
 
 TEST_F(GridColumnsTest, VisibleColumnsFillTheWidthInProportion) {
-  AddHallColumns();
+  AddColumns();
   const int width = Viewport()->width();
   const int shares[] = {200, 300, 1000, 300, 200};
   int total = 0;
@@ -42,7 +42,7 @@ TEST_F(GridColumnsTest, VisibleColumnsFillTheWidthInProportion) {
 }
 
 TEST_F(GridColumnsTest, DraggedBorderTakesWidthFromTheNextColumn) {
-  AddHallColumns();
+  AddColumns();
   const int width = Viewport()->width();
   const int first = ColumnWidth(0), second = ColumnWidth(1), third = ColumnWidth(2);
 
@@ -72,8 +72,8 @@ TEST_F(GridColumnsTest, SingleColumnOfWidthZeroFillsTheGrid) {
 }
 
 TEST_F(GridColumnsTest, RecordsShowOnlyAfterPopulate) {
-  AddHallColumns();
-  grid_->AddRecord(HallRecord(u"a", u"1"));
+  AddColumns();
+  grid_->AddRecord(Record(u"a", u"1"));
   EXPECT_EQ(grid_->RowCount(), 0);
   EXPECT_EQ(grid_->RecordCount(), 1);
   grid_->Populate();
@@ -82,8 +82,8 @@ TEST_F(GridColumnsTest, RecordsShowOnlyAfterPopulate) {
   grid_->RemoveAllRecords();
   EXPECT_EQ(grid_->RowCount(), 0);
   EXPECT_EQ(grid_->RecordCount(), 0);
-  grid_->AddRecord(HallRecord(u"b", u"2"));
-  grid_->AddRecord(HallRecord(u"c", u"3"));
+  grid_->AddRecord(Record(u"b", u"2"));
+  grid_->AddRecord(Record(u"c", u"3"));
   grid_->Populate();
   EXPECT_EQ(grid_->RowCount(), 2);
   EXPECT_EQ(grid_->ItemText(1, 0), u"c");
@@ -106,8 +106,8 @@ TEST_F(GridColumnsTest, ColumnThatIsNotSortableIgnoresHeaderClicks) {
 class GridSortTest : public GridFixture {
  protected:
   void SetUp() override {
-    AddHallColumns();
-    for (const char16_t* user : {u"b", u"c", u"a"}) grid_->AddRecord(HallRecord(user, user));
+    AddColumns();
+    for (const char16_t* user : {u"b", u"c", u"a"}) grid_->AddRecord(Record(user, user));
     grid_->Populate();
   }
 };
@@ -123,14 +123,14 @@ TEST_F(GridSortTest, HeaderClickSortsAndSecondClickReverses) {
 
   // A refill keeps the member's sort.
   grid_->RemoveAllRecords();
-  for (const char16_t* user : {u"x", u"z", u"y"}) grid_->AddRecord(HallRecord(user, user));
+  for (const char16_t* user : {u"x", u"z", u"y"}) grid_->AddRecord(Record(user, user));
   grid_->Populate();
   EXPECT_EQ(ColumnTexts(0), u"zyx");
 }
 
 TEST_F(GridSortTest, RecordsAddedUnderASortTakeTheirSortedPlace) {
   ClickHeader(0);
-  grid_->AddRecord(HallRecord(u"0", u"0"));
+  grid_->AddRecord(Record(u"0", u"0"));
   grid_->Populate();
   EXPECT_EQ(ColumnTexts(0), u"0abc");
 }

@@ -4,7 +4,22 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "tasks/TaskHallGrid.h"
+namespace {
+
+struct FixtureColumn {
+  const char16_t* caption;
+  int width;  // a share of the grid's width
+};
+
+// A page's worth of columns: five shown, filling the grid as 200:300:1000:300:200, and three
+// hidden ones that carry ids.
+constexpr FixtureColumn kColumns[] = {
+    {u"发布人", 200}, {u"价格", 300},  {u"要求", 1000}, {u"时间", 300},
+    {u"", 200},       {u"TASK_ID", 0}, {u"USER_ID", 0}, {u"OWNER_QQ", 0},
+};
+constexpr int kFirstHiddenColumn = 5;
+
+}  // namespace
 
 GridFixture::GridFixture() : window_(std::make_unique<QWidget>()) {
   window_->resize(900, 400);
@@ -20,14 +35,14 @@ GridFixture::~GridFixture() {
   window_.reset();
 }
 
-void GridFixture::AddHallColumns() {
-  for (const korvana::HallColumnSetting& column : korvana::kHallColumns) {
+void GridFixture::AddColumns() {
+  for (const FixtureColumn& column : kColumns) {
     int index = grid_->AddColumn(ui::GridColumn{column.caption, column.width});
-    if (index >= korvana::kFirstHiddenHallColumn) grid_->SetColumnVisible(index, false);
+    if (index >= kFirstHiddenColumn) grid_->SetColumnVisible(index, false);
   }
 }
 
-ui::GridRecord GridFixture::HallRecord(const std::u16string& user, const std::u16string& price) {
+ui::GridRecord GridFixture::Record(const std::u16string& user, const std::u16string& price) {
   ui::GridRecord record;
   record.push_back(ui::GridItem::Text(user));
   record.push_back(ui::GridItem::Text(price));

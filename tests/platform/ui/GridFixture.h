@@ -20,9 +20,9 @@ class GridFixture : public ::testing::Test {
   GridFixture();
   ~GridFixture() override;
 
-  // The task hall's eight columns (last three hidden) and its rows with a contact button.
-  void AddHallColumns();
-  static ui::GridRecord HallRecord(const std::u16string& user, const std::u16string& price);
+  // Eight columns (the last three hidden), and rows for them with a button in the fifth.
+  void AddColumns();
+  static ui::GridRecord Record(const std::u16string& user, const std::u16string& price);
 
   QTableView* View() const;
   QWidget* Viewport() const;

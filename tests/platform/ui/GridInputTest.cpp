@@ -10,8 +10,8 @@ namespace {
 class GridButtonTest : public GridFixture {
  protected:
   void SetUp() override {
-    AddHallColumns();
-    for (const char16_t* user : {u"u0", u"u1", u"u2"}) grid_->AddRecord(HallRecord(user, u"9"));
+    AddColumns();
+    for (const char16_t* user : {u"u0", u"u1", u"u2"}) grid_->AddRecord(Record(user, u"9"));
     grid_->Populate();
     grid_->OnButtonClick([this](const ui::GridButtonClick& click) { clicks_.push_back(click); });
   }

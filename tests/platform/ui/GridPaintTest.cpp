@@ -25,7 +25,7 @@ class GridPaintTest : public GridFixture {
 };
 
 TEST_F(GridPaintTest, NoItemsTextIsPaintedOnlyWhileTheGridIsEmpty) {
-  AddHallColumns();
+  AddColumns();
   grid_->SetNoItemsText(u"没有相关任务。");
   EXPECT_EQ(grid_->NoItemsText(), u"没有相关任务。");
   QImage withText = Grab();
@@ -33,7 +33,7 @@ TEST_F(GridPaintTest, NoItemsTextIsPaintedOnlyWhileTheGridIsEmpty) {
   QImage withoutText = Grab();
   EXPECT_NE(withText, withoutText);
 
-  grid_->AddRecord(HallRecord(u"a", u"1"));
+  grid_->AddRecord(Record(u"a", u"1"));
   grid_->Populate();
   grid_->SetNoItemsText(u"没有相关任务。");
   QImage rowsWithText = Grab();
@@ -77,8 +77,8 @@ TEST_F(GridPaintTest, TextColourAndRightAlignment) {
 }
 
 TEST_F(GridPaintTest, ButtonCaptionIsPaintedInItsColourInsideItsWidth) {
-  AddHallColumns();
-  grid_->AddRecord(HallRecord(u"a", u"1"));
+  AddColumns();
+  grid_->AddRecord(Record(u"a", u"1"));
   grid_->Populate();
 
   QRect cell = CellRect(0, 4);

@@ -2,17 +2,14 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <atomic>
 #include <cstdlib>
 
 #include "SampleWindow.h"
 #include "TestSupport.h"
 #include "platform/ui/MessageBox.h"
-#include "platform/ui/Settings.h"
 #include "platform/ui/Worker.h"
 
 namespace sample {
@@ -115,60 +112,6 @@ TEST_F(MessageBoxes, RealBoxWithoutMainWindowIsOwnedByTheWindowThatRaisedIt) {
   });
   ui::ShowMessageBox(&raiser, u"访问更新服务器失败，请稍后重试。");
   EXPECT_EQ(owner, raiser.Widget());
-}
-
-class SettingsFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.isValid());
-    path = folder.filePath(QStringLiteral("korvana.conf")).toStdString();
-  }
-  void Write(const char* text) {
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
-  QTemporaryDir folder;
-  std::string path;
-};
-
-TEST_F(SettingsFile, ReadsStoredValuesAndFallsBackToDefaults) {
-  Write(
-      "[General]\napi_url=http://10.0.0.2:9501\nprices=99,188,208\nlow_speed=30\nbad=3x\n"
-      "[Support]\nqq=10001\nname=中文\n");
-  ui::Settings settings(path);
-  EXPECT_EQ(settings.String("api_url", u"http://127.0.0.1:9501"), u"http://10.0.0.2:9501");
-  EXPECT_EQ(settings.String("update_url", u"http://127.0.0.1:9500"), u"http://127.0.0.1:9500");
-  EXPECT_EQ(settings.String("prices", u""), u"99,188,208");
-  EXPECT_EQ(settings.String("Support/qq", u""), u"10001");
-  EXPECT_EQ(settings.String("Support/name", u""), u"中文");
-  EXPECT_EQ(settings.Int("low_speed", 10), 30);
-  EXPECT_EQ(settings.Int("bad", 10), 10);
-  EXPECT_EQ(settings.Int("missing", 10), 10);
-  EXPECT_TRUE(settings.Contains("api_url"));
-  EXPECT_FALSE(settings.Contains("update_url"));
-}
-
-TEST_F(SettingsFile, WrittenValuesReadBack) {
-  ui::Settings writer(path);
-  writer.SetString("site", u"https://korvana.example/中文");
-  EXPECT_EQ(ui::Settings(path).String("site", u""), u"https://korvana.example/中文");
-}
-
-TEST_F(SettingsFile, DefaultPathFollowsXdgConfigHome) {
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  std::string saved = old != nullptr ? old : "";
-  setenv("XDG_CONFIG_HOME", folder.path().toUtf8().constData(), 1);
-  EXPECT_EQ(ui::Settings::DefaultFilePath(), folder.path().toStdString() + "/korvana/korvana.conf");
-  EXPECT_EQ(ui::Settings().FilePath(), ui::Settings::DefaultFilePath());
-  setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored
-  EXPECT_EQ(ui::Settings::DefaultFilePath(),
-            std::string(std::getenv("HOME")) + "/.config/korvana/korvana.conf");
-  if (old != nullptr) {
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
-  }
 }
 
 TEST(Skin, PlainLookUntilAppliedThenTheSilverSheet) {

@@ -1,31 +1,22 @@
-#include "platform/ui/Settings.h"
+#include "platform/settings/Settings.h"
 
 #include <QSettings>
-#include <cstdlib>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
-#include "platform/ui/qt/Text.h"
+#include "platform/sys/DataFolder.h"
 
-namespace ui {
+namespace sys {
+namespace {
 
-using detail::ToQString;
-
-Settings::Settings() : filePath_(DefaultFilePath()) {}
-
-Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {}
-
-std::string Settings::DefaultFilePath() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (configHome != nullptr && configHome[0] == '/') {
-    folder = configHome;
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return folder + "/korvana/korvana.conf";
+QString ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-namespace {
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // INI reads an unquoted value with commas as a list; a setting is always one text.
 QString TextOf(const QVariant& value) {
@@ -34,6 +25,12 @@ QString TextOf(const QVariant& value) {
 }
 
 }  // namespace
+
+Settings::Settings() : filePath_(DefaultFilePath()) {}
+
+Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {}
+
+std::string Settings::DefaultFilePath() { return (ConfigFolder() / "korvana.conf").string(); }
 
 std::u16string Settings::String(std::string_view key, std::u16string_view defaultValue) const {
   QSettings file(ToQString(filePath_), QSettings::IniFormat);
@@ -59,4 +56,4 @@ void Settings::SetString(std::string_view key, std::u16string_view value) {
   file.sync();
 }
 
-}  // namespace ui
+}  // namespace sys

@@ -1,13 +1,15 @@
 #pragma once
 
+// The program's settings file: INI text at $XDG_CONFIG_HOME/korvana/korvana.conf (~/.config when
+// XDG_CONFIG_HOME is unset). Read with Qt's INI settings, as it always has been, so every existing
+// file reads the same; a library of its own, so that what reads settings needs no window layer.
+
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace sys {
 
-// The program's settings file: INI text at $XDG_CONFIG_HOME/korvana/korvana.conf (~/.config when
-// XDG_CONFIG_HOME is unset). Keys may name a section as "Section/key". Reads see the file as it
-// is at the call; any thread.
+// Keys may name a section as "Section/key". Reads see the file as it is at the call; any thread.
 class Settings {
  public:
   Settings();
@@ -26,4 +28,4 @@ class Settings {
   std::string filePath_;
 };
 
-}  // namespace ui
+}  // namespace sys
