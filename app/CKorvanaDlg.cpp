@@ -30,9 +30,6 @@ constexpr NavigationPicture kPictures[] = {
     {CKorvanaDlgIds::kLoginButton, ":/pictures/142.png", 50, 52},
 };
 
-constexpr int kReadyTimer = 1;
-constexpr int kReadyCheckMs = 200;
-
 constexpr int kStripRight = 107;  // exclusive
 constexpr int kSeparatorLeft = 105;
 
@@ -51,7 +48,8 @@ void CKorvanaDlg::OnInitDialog() {
   CreatePages();
   room_.Show();
   StartOnlinePoller();
-  if (readyReport_) SetTimer(kReadyTimer, kReadyCheckMs);
+  if (readyReport_)
+    room_.WhenFirstLoadEnds([this](CDlgRoom::FirstLoad outcome) { ReportReady(outcome); });
 }
 
 void CKorvanaDlg::SetUpButtons() {
@@ -86,17 +84,16 @@ void CKorvanaDlg::ReportWhenHallReady(std::function<void(const std::string& line
   readyReport_ = std::move(report);
 }
 
-void CKorvanaDlg::OnTimer(int id) {
-  if (id != kReadyTimer) return;
-  CDlgRoom::FirstLoad outcome = room_.FirstLoadOutcome();
-  if (outcome == CDlgRoom::FirstLoad::kRunning) return;
-  KillTimer(kReadyTimer);
-  if (outcome == CDlgRoom::FirstLoad::kLoaded) {
-    int rows = room_.Grid(CDlgRoomIds::kGrid).RowCount();
-    readyReport_("korvana: task hall shows " + std::to_string(rows) + " tasks");
-  } else {
+// A loaded hall is ready once its rows are on the screen; a failed load has nothing to show.
+void CKorvanaDlg::ReportReady(CDlgRoom::FirstLoad outcome) {
+  if (outcome != CDlgRoom::FirstLoad::kLoaded) {
     readyReport_("korvana: task hall failed to load");
+    return;
   }
+  ui::ReportGrid& grid = room_.Grid(CDlgRoomIds::kGrid);
+  grid.AfterNextPaint([this, &grid] {
+    readyReport_("korvana: task hall shows " + std::to_string(grid.RowCount()) + " tasks");
+  });
 }
 
 }  // namespace korvana

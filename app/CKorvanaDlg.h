@@ -36,9 +36,10 @@ class CKorvanaDlg : public ui::Window {
   CDlgLogin& Login() { return login_; }
   CDlgLoading& Loading() { return loading_; }
 
-  // For the run script without a display: once the hall's first load has ended, hands `report`
-  // one line ("korvana: task hall shows N tasks", N may be 0, or
-  // "korvana: task hall failed to load"). Before the window is created.
+  // For scripts and benchmarks: once the hall's first load has ended and its rows have been
+  // painted, hands `report` one line ("korvana: task hall shows N tasks", N may be 0); a failed
+  // first load reports "korvana: task hall failed to load" as soon as it ends. Before the window
+  // is created.
   void ReportWhenHallReady(std::function<void(const std::string& line)> report);
 
   // The online poller hands over the answer of every cycle: the body of a 200, else nothing.
@@ -49,7 +50,6 @@ class CKorvanaDlg : public ui::Window {
  protected:
   void OnInitDialog() override;
   void OnPaint(ui::Painter& painter) override;
-  void OnTimer(int id) override;
   // Enter must not end the program (a page's edit may hold unsent text); Esc and the close
   // box still do.
   void OnOk() override {}
@@ -58,6 +58,7 @@ class CKorvanaDlg : public ui::Window {
   // CKorvanaDlg.cpp
   void SetUpButtons();
   void CreatePages();
+  void ReportReady(CDlgRoom::FirstLoad outcome);
 
   // CKorvanaDlgNavigation.cpp
   void RegisterNavigation();

@@ -21,4 +21,7 @@ inline constexpr unsigned UM_ONLINE_COUNT_READY = kUserMessageBase + 109;  // 11
 inline constexpr unsigned UM_DETAILS_READY = kUserMessageBase + 110;       // 1134
 inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;  // 1135, lParam: 0, 1 or 2
 
+// The client's own, for scripts that wait for it to be ready
+inline constexpr unsigned UM_FIRST_LOAD_ENDED = kUserMessageBase + 200;  // 1224, the task hall's
+
 }  // namespace korvana

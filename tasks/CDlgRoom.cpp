@@ -35,9 +35,14 @@ CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<
   OnCommand(kAutoRefreshBox, [this] { OnAutoRefreshClicked(); });
   OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
   OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnAnswerReady(); });
+  OnMessage(UM_FIRST_LOAD_ENDED, [this](ui::WParam, ui::LParam) { return OnFirstLoadEnded(); });
 }
 
 CDlgRoom::~CDlgRoom() = default;
+
+void CDlgRoom::WhenFirstLoadEnds(std::function<void(FirstLoad)> ended) {
+  firstLoadEnded_ = std::move(ended);
+}
 
 void CDlgRoom::OnInitDialog() {
   SetUpGrid();
@@ -106,8 +111,10 @@ void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
     loaded = state->answerWasList;
   }
   FirstLoad running = FirstLoad::kRunning;
-  state->firstLoad.compare_exchange_strong(running,
-                                           loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
+  if (state->firstLoad.compare_exchange_strong(running,
+                                               loaded ? FirstLoad::kLoaded : FirstLoad::kFailed)) {
+    Post(UM_FIRST_LOAD_ENDED);
+  }
   if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
   // Done before the wait dialog goes, so that whoever sees the load end may trigger the next.
   --state->inFlight;
@@ -117,6 +124,11 @@ void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
 ui::LResult CDlgRoom::OnAnswerReady() {
   // A 200 answer without a root element is not a list: what the grid shows stays as it is.
   refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), refresh_->answer);
+  return 0;
+}
+
+ui::LResult CDlgRoom::OnFirstLoadEnded() {
+  if (firstLoadEnded_) std::exchange(firstLoadEnded_, nullptr)(FirstLoadOutcome());
   return 0;
 }
 

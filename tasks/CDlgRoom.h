@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ class CDlgRoom : public ui::Window {
 
   // Any thread.
   FirstLoad FirstLoadOutcome() const { return refresh_->firstLoad.load(); }
+  // `ended` runs once, on the user-interface thread, as soon as the first load has ended: after
+  // its rows were put into the grid, and before the error box of a failed load is answered.
+  // Before the page is created.
+  void WhenFirstLoadEnds(std::function<void(FirstLoad)> ended);
 
   // The program's chat windows; the main window files incoming messages through it too.
   ChatWindowRegistry& ChatWindows() { return chatWindows_; }
@@ -61,10 +66,12 @@ class CDlgRoom : public ui::Window {
   ui::LResult OnRefresh();
   void ListTasks(const std::shared_ptr<RefreshState>& state);
   ui::LResult OnAnswerReady();
+  ui::LResult OnFirstLoadEnded();
 
   void OnContactClicked(int row);
 
   std::shared_ptr<RefreshState> refresh_;
+  std::function<void(FirstLoad)> firstLoadEnded_;
   ChatWindowRegistry chatWindows_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/sys/FileVersion.h"
+#include "platform/sys/SessionBus.h"
 #include "platform/ui/Application.h"
 #include "updater/CUpdaterApp.h"
 #include "updater/UpdaterSettings.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // A server that closes early must fail the download, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  sys::KeepSessionBusFromAutolaunch();
   ui::Application application(argc, argv);
   korvana::CUpdaterApp app;
   app.InitInstance();

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/grid/GridButtonLayout.h"
 #include "platform/ui/grid/GridModel.h"
@@ -148,13 +149,28 @@ void GridView::SetGridLines(GridLines lines) {
   setGridStyle(lines == GridLines::Dashed ? Qt::DashLine : Qt::SolidLine);
 }
 
+// Posted, the handler runs behind the rest of this repaint, which ends with the frame's flush.
+void GridView::AfterNextPaint(std::function<void()> painted) {
+  if (!isVisible()) {
+    afterPaint_ = nullptr;
+    QMetaObject::invokeMethod(this, std::move(painted), Qt::QueuedConnection);
+    return;
+  }
+  afterPaint_ = std::move(painted);
+  viewport()->update();
+}
+
 void GridView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (model_.rowCount() > 0 || noItemsText_.isEmpty()) return;
-  QPainter painter(viewport());
-  painter.setPen(palette().color(QPalette::Text));
-  QRect area = viewport()->rect().adjusted(0, kNoItemsTopMargin, 0, 0);
-  painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noItemsText_);
+  if (model_.rowCount() == 0 && !noItemsText_.isEmpty()) {
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    QRect area = viewport()->rect().adjusted(0, kNoItemsTopMargin, 0, 0);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noItemsText_);
+  }
+  if (afterPaint_) {
+    QMetaObject::invokeMethod(this, std::exchange(afterPaint_, nullptr), Qt::QueuedConnection);
+  }
 }
 
 int GridView::ButtonAt(const QPoint& point, QModelIndex* index) const {

@@ -36,6 +36,7 @@ class GridView : public QTableView {
   void SetAutoColumnSizing(bool on);
   void SetFixedRowHeight(bool fixed);
   void SetGridLines(GridLines lines);
+  void AfterNextPaint(std::function<void()> painted);
 
   std::function<void(const GridButtonClick&)> buttonClicked;
   std::function<void(int, Point)> rightButtonDown;
@@ -67,6 +68,7 @@ class GridView : public QTableView {
   GridPressedButton pressed_;
   std::vector<double> shares_;  // each column's share of the width under automatic sizing
   QString noItemsText_;
+  std::function<void()> afterPaint_;
   bool allowSort_ = true;
   bool autoSizing_ = true;
   bool fixedRows_ = true;

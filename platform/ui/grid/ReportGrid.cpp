@@ -167,6 +167,10 @@ int ReportGrid::RowAt(Point client) const {
   return view->rowAt(inViewport.y());
 }
 
+void ReportGrid::AfterNextPaint(std::function<void()> painted) {
+  impl_->view->AfterNextPaint(std::move(painted));
+}
+
 void ReportGrid::OnButtonClick(std::function<void(const GridButtonClick&)> handler) {
   impl_->view->buttonClicked = std::move(handler);
 }

@@ -79,6 +79,11 @@ class ReportGrid {
   void ScrollToEnd();
   int RowAt(Point client) const;  // -1 below the last row or on the header
 
+  // Runs `painted` once, on the user-interface thread, after the grid's next paint has been
+  // handed to the screen; that paint shows the rows as they are now. At once (still posted) when
+  // the grid is not shown, since no paint would come. A second call replaces a waiting handler.
+  void AfterNextPaint(std::function<void()> painted);
+
   // Notifications, raised on the user-interface thread; each call replaces the earlier handler.
   void OnButtonClick(std::function<void(const GridButtonClick&)> handler);
   // An in-place edit committed a changed text: row, column, new text (already stored).

@@ -2,12 +2,16 @@
 
 #include <stdlib.h>
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name) {
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::ScopedEnv(const char* name) : name_(name) {
   if (const char* old = getenv(name)) {
     hadValue_ = true;
     oldValue_ = old;
   }
-  setenv(name, value.c_str(), 1);
+  unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
+#include <QTest>
 
 #include "GridFixture.h"
 
@@ -85,6 +87,52 @@ TEST_F(GridPaintTest, ButtonCaptionIsPaintedInItsColourInsideItsWidth) {
   std::vector<QPoint> red = PixelsOf(Grab(), cell, QColor(255, 0, 0));
   ASSERT_FALSE(red.empty());
   for (const QPoint& p : red) EXPECT_LT(p.x(), cell.left() + 80);
+}
+
+// Counts the viewport's paints that had rows to show.
+class RowPaints : public QObject {
+ public:
+  explicit RowPaints(const ui::ReportGrid& grid) : grid_(grid) {}
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint && grid_.RowCount() > 0) ++count;
+    return false;
+  }
+
+ private:
+  const ui::ReportGrid& grid_;
+};
+
+// Scripts wait for the hall's rows to be on the screen through this: the handler must neither run
+// before the paint of the new rows (the update is still queued behind it) nor more than once.
+TEST_F(GridPaintTest, AfterNextPaintRunsOnceBehindThePaintOfTheNewRows) {
+  AddHallColumns();
+  QApplication::processEvents();
+  RowPaints paints(*grid_);
+  Viewport()->installEventFilter(&paints);
+  grid_->AddRecord(HallRecord(u"a", u"1"));
+  grid_->Populate();
+
+  std::vector<int> paintsSeen;  // at every run of the handler
+  grid_->AfterNextPaint([&] { paintsSeen.push_back(paints.count); });
+  EXPECT_TRUE(paintsSeen.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !paintsSeen.empty(); }));
+  EXPECT_GE(paintsSeen[0], 1);
+
+  Viewport()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(paintsSeen.size(), 1u);
+  Viewport()->removeEventFilter(&paints);
+}
+
+TEST_F(GridPaintTest, AfterNextPaintOfAHiddenGridRunsWithoutWaitingForAPaint) {
+  window_->hide();
+  bool ran = false;
+  grid_->AfterNextPaint([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
 }
 
 class GridRowHeightTest : public GridFixture {
