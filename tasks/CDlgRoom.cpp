@@ -1,6 +1,7 @@
 #include "tasks/CDlgRoom.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "chat/CDlgNoChat.h"
@@ -29,10 +30,6 @@ bool SameId(std::u16string_view a, std::u16string_view b) {
   return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
-}
-
 }  // namespace
 
 CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<RefreshState>()) {
@@ -40,7 +37,8 @@ CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<
   OnCommand(kHiddenRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kAutoRefreshBox, [this] { OnAutoRefreshClicked(); });
   OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
-  OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnAnswerReady(); });
+  OnPayloadMessage<std::string>(UM_ANSWER_READY,
+                                [this](std::string& answer) { return OnAnswerReady(answer); });
 }
 
 CDlgRoom::~CDlgRoom() = default;
@@ -96,39 +94,43 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
 ui::LResult CDlgRoom::OnRefresh() {
   if (refresh_->inFlight.load() >= 2) return 0;
   ++refresh_->inFlight;
-  ui::StartWorker([this, state = refresh_] { ListTasks(state); });
+  ui::StartWorker([page = Ref(), state = refresh_] { ListTasks(page, *state); });
   return 0;
 }
 
-void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
-  std::lock_guard<std::mutex> hold(state->lock);
-  SendToMainWindow(UM_SHOW_WAIT);
+// A page that has gone asks the service nothing and reports nothing.
+void CDlgRoom::ListTasks(const ui::WindowRef& page, RefreshState& state) {
+  std::lock_guard<std::mutex> hold(state.lock);
+  ui::SendToMainWindow(UM_SHOW_WAIT);
   // The edit takes digits only, so the filter goes into the query as it is.
-  std::u16string price = Text(kPriceFilter);
-  int status = Perform(api::ListTasks(Settings().apiBaseUrl, price), state->answer);
+  std::optional<std::u16string> price = page.Text(kPriceFilter);
+  int status = 0;
   bool loaded = false;
-  if (status == 200) {
-    Send(UM_ANSWER_READY);
-    loaded = state->answerWasList;
+  if (price) {
+    std::string answer;
+    status = Perform(api::ListTasks(Settings().apiBaseUrl, *price), answer);
+    if (status == 200) {
+      loaded = page.SendWith(UM_ANSWER_READY, std::move(answer)) && state.answerWasList;
+    }
   }
   FirstLoad running = FirstLoad::kRunning;
-  state->firstLoad.compare_exchange_strong(running,
-                                           loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
-  if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
+  state.firstLoad.compare_exchange_strong(running,
+                                          loaded ? FirstLoad::kLoaded : FirstLoad::kFailed);
+  if (price && status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
   // Done before the wait dialog goes, so that whoever sees the load end may trigger the next.
-  --state->inFlight;
-  SendToMainWindow(UM_HIDE_WAIT);
+  --state.inFlight;
+  ui::SendToMainWindow(UM_HIDE_WAIT);
 }
 
-ui::LResult CDlgRoom::OnAnswerReady() {
+ui::LResult CDlgRoom::OnAnswerReady(const std::string& answer) {
   // A 200 answer without a root element is not a list: what the grid shows stays as it is.
-  refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), refresh_->answer);
+  refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), answer);
   return 0;
 }
 
 void CDlgRoom::OnContactClicked(int row) {
   if (Session::Instance().Token().empty()) {
-    SendToMainWindow(UM_NEED_LOGIN);
+    ui::SendToMainWindow(UM_NEED_LOGIN);
     return;
   }
   ui::ReportGrid& grid = Grid(kGrid);
