@@ -42,15 +42,17 @@ bool WindowRef::Run(std::function<void(Window&)> work) const {
   }
   if (life_->IsGone()) return false;
   auto waiter = std::make_shared<Waiter>();
+  // Owned by the queued call alone: dropped unrun, the call lets this worker go.
   auto release = std::make_shared<detail::ReleaseOnDrop>(waiter);
-  bool queued = detail::QueueForUiThread([life = life_, waiter, release, work = std::move(work)] {
-    Window* window = life->Get();
-    if (window == nullptr) return;  // `release` lets the worker go
-    life->BeginCall(waiter);
-    work(*window);
-    life->EndCall(waiter);
-    waiter->Finish(true);
-  });
+  bool queued = detail::QueueForUiThread(
+      [life = life_, waiter, release = std::move(release), work = std::move(work)] {
+        Window* window = life->Get();
+        if (window == nullptr) return;  // `release` lets the worker go
+        life->BeginCall(waiter);
+        work(*window);
+        life->EndCall(waiter);
+        waiter->Finish(true);
+      });
   return queued && waiter->Wait();
 }
 
