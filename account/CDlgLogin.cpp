@@ -19,10 +19,6 @@ using namespace CDlgLoginIds;
 
 namespace {
 
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
-}
-
 // A login counts only with a token: an answer without one (or no XML at all) would show a member
 // as logged in whom every page then refuses.
 std::optional<LoginAnswer> SuccessfulLogin(int status, const std::string& answer) {
@@ -58,8 +54,8 @@ void CDlgLogin::StartLogin() {
   password_ = Text(kPasswordEdit);
   RememberOrForget();
   Enable(kSubmitButton, false);
-  ui::StartWorker([this, account = account_, password = password_]() mutable {
-    LogIn(std::move(account), std::move(password));
+  ui::StartWorker([window = Ref(), account = account_, password = password_]() mutable {
+    LogIn(window, std::move(account), std::move(password));
   });
 }
 
@@ -73,18 +69,19 @@ void CDlgLogin::RememberOrForget() {
 }
 
 // The worker: the request, the Session, then the main window's three messages in their order.
-void CDlgLogin::LogIn(std::u16string account, std::u16string password) {
+void CDlgLogin::LogIn(const ui::WindowRef& window, std::u16string account,
+                      std::u16string password) {
   std::string answer;
   int status = Perform(api::LogIn(Settings().apiBaseUrl, account, password), answer);
   if (std::optional<LoginAnswer> login = SuccessfulLogin(status, answer)) {
     Session::Instance().SetLogin(std::move(login->token), std::move(login->id), std::move(account));
-    SendToMainWindow(UM_LOGGED_IN);
-    SendToMainWindow(UM_START_MESSAGE_POLL);
-    SendToMainWindow(UM_ONLINE_COUNT_READY);
+    ui::SendToMainWindow(UM_LOGGED_IN);
+    ui::SendToMainWindow(UM_START_MESSAGE_POLL);
+    ui::SendToMainWindow(UM_ONLINE_COUNT_READY);
   } else {
     ui::ShowMessageBox(u"登录失败，请检查用户名和密码。");
   }
-  Enable(kSubmitButton, true);
+  window.Enable(kSubmitButton, true);
 }
 
 // Its result is not used: a new member logs in here afterwards.

@@ -10,10 +10,8 @@ namespace korvana {
 
 // The login window: account (a phone number) and password, "记住我", "登录" and "免费注册".
 // Modeless and owned by the main window, created hidden once; closing it only hides it.
-//
-// The login worker reaches the window through `this`: the window lives until the process ends
-// (the main window holds it and is never destroyed; the program ends with _Exit). The sign-up
-// dialog is kept here for the same reason: its worker may still run after the member closed it.
+// The login worker reaches the window through its handle. The sign-up dialog is kept here, one
+// for every opening, so that an answer that comes after the member closed it is still reported.
 class CDlgLogin : public ui::Window {
  public:
   CDlgLogin();
@@ -30,7 +28,7 @@ class CDlgLogin : public ui::Window {
   void LoadRememberedProfile();
   void StartLogin();
   void RememberOrForget();
-  void LogIn(std::u16string account, std::u16string password);
+  static void LogIn(const ui::WindowRef& window, std::u16string account, std::u16string password);
   void RunSignUp();
 
   RememberedProfile profile_{std::filesystem::path()};

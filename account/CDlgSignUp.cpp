@@ -44,11 +44,11 @@ void CDlgSignUp::OnOk() {
   awaited_ = ++lastRequest_;
   sentAccounts_[awaited_] = account_;
   ui::StartWorker(
-      [this, request = awaited_,
+      [window = Ref(), request = awaited_,
        signUp = api::SignUp(Settings().apiBaseUrl, account_, password_, qq_, shopPage_)] {
         std::string unused;  // the service's answer to a POST is not read
         int status = Perform(signUp, unused);
-        Post(kAnsweredMessage, request, status);
+        window.Post(kAnsweredMessage, request, status);
       });
 }
 

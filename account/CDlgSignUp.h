@@ -16,9 +16,8 @@ namespace korvana {
 // and the dialog can still be closed. An answer counts only for the request the dialog waits for
 // in its current opening. One that comes after Esc or the close box, or after the dialog was
 // opened again, is dropped without a word when it is a failure; an account it made is still
-// reported, in a box of its own that names it. The worker reaches the dialog through `this`, so
-// the dialog must outlive it: the login window keeps one for the life of the program. Whoever
-// destroys one (a test) must first let its worker end.
+// reported, in a box of its own that names it. The worker reaches the dialog through its
+// handle; once the dialog object is gone the answer goes nowhere.
 class CDlgSignUp : public ui::Window {
  public:
   // Posted by the worker; wParam: the request's number, lParam: the HTTP status (0: none).

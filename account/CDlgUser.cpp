@@ -13,7 +13,8 @@ namespace korvana {
 using namespace CDlgUserIds;
 
 CDlgUser::CDlgUser() : ui::Window(kCDlgUserTemplate) {
-  OnMessage(UM_DETAILS_READY, [this](ui::WParam, ui::LParam) { return ShowProfile(); });
+  OnPayloadMessage<std::string>(UM_DETAILS_READY,
+                                [this](std::string& answer) { return ShowProfile(answer); });
 }
 
 void CDlgUser::OnInitDialog() {
@@ -22,9 +23,9 @@ void CDlgUser::OnInitDialog() {
 }
 
 // Only what the answer holds is written: a field it lacks, or an answer that is no XML at all
-// (a failed request leaves the buffer empty), keeps what the page showed.
-ui::LResult CDlgUser::ShowProfile() {
-  std::optional<ProfileAnswer> profile = ReadProfileAnswer(answer_);
+// (a failed request gives an empty answer), keeps what the page showed.
+ui::LResult CDlgUser::ShowProfile(const std::string& answer) {
+  std::optional<ProfileAnswer> profile = ReadProfileAnswer(answer);
   if (!profile || !profile->anyChild) return 0;
   if (profile->username) {
     SetText(kAccountField, *profile->username);

@@ -1,6 +1,5 @@
 #include "app/CDlgCheckVersion.h"
 
-#include <mutex>
 #include <utility>
 
 #include "net/AnswerReaders.h"
@@ -17,34 +16,6 @@
 
 namespace korvana {
 
-// The worker posts its results through this, never through a bare pointer: the dialog object
-// may be destroyed before the worker's last post (the first result, Enter or Esc end its run
-// early), and then the post goes nowhere.
-class CDlgCheckVersion::Mailbox {
- public:
-  explicit Mailbox(CDlgCheckVersion* dialog) : dialog_(dialog) {}
-
-  void Post(ui::LParam result) {
-    std::lock_guard guard(lock_);
-    if (dialog_ != nullptr) dialog_->Post(UM_VERSION_CHECKED, 0, result);
-  }
-
-  void Close() {
-    std::lock_guard guard(lock_);
-    dialog_ = nullptr;
-  }
-
-  // For the owner of a box the worker raises; only compared, never followed, off the UI thread.
-  const ui::Window* Dialog() {
-    std::lock_guard guard(lock_);
-    return dialog_;
-  }
-
- private:
-  std::mutex lock_;
-  CDlgCheckVersion* dialog_;
-};
-
 namespace {
 
 constexpr std::u16string_view kUpdaterFileName = u"korvana-updater";
@@ -58,30 +29,27 @@ std::u16string LocalVersion() { return Utf8ToWide(sys::FormatFileVersion(sys::Ow
 
 }  // namespace
 
-void CDlgCheckVersion::CheckVersion(const std::shared_ptr<Mailbox>& mailbox,
-                                    const std::string& updateBase) {
+void CDlgCheckVersion::CheckVersion(const ui::WindowRef& dialog, const std::string& updateBase) {
   std::u16string local = LocalVersion();
   std::string answer;
   int status = Perform(api::GetVersionInfo(updateBase), answer);
   if (status == 200) {
     std::u16string published = ReadRootText(answer).value_or(u"");
     // Whole texts, letter case ignored: "1.0.0.05" and "1.0.0.5\n" are other versions.
-    if (!EqualsIgnoringAsciiCase(local, published))
-      mailbox->Post(CDlgCheckVersion::kVersionDiffers);
+    if (!EqualsIgnoringAsciiCase(local, published)) {
+      dialog.Post(UM_VERSION_CHECKED, 0, kVersionDiffers);
+    }
   } else {
-    ui::ShowMessageBox(mailbox->Dialog(), u"访问更新服务器失败，请稍后重试。");
-    mailbox->Post(CDlgCheckVersion::kUpdateServerDown);
+    ui::ShowMessageBox(dialog, u"访问更新服务器失败，请稍后重试。");
+    dialog.Post(UM_VERSION_CHECKED, 0, kUpdateServerDown);
   }
-  mailbox->Post(CDlgCheckVersion::kVersionEqual);
+  dialog.Post(UM_VERSION_CHECKED, 0, kVersionEqual);
 }
 
-CDlgCheckVersion::CDlgCheckVersion()
-    : ui::Window(kCDlgCheckVersionTemplate), mailbox_(std::make_shared<Mailbox>(this)) {
+CDlgCheckVersion::CDlgCheckVersion() : ui::Window(kCDlgCheckVersionTemplate) {
   OnMessage(UM_VERSION_CHECKED,
             [this](ui::WParam, ui::LParam result) { return OnVersionChecked(result); });
 }
-
-CDlgCheckVersion::~CDlgCheckVersion() { mailbox_->Close(); }
 
 std::filesystem::path CDlgCheckVersion::UpdaterPath() {
   if (!UpdaterPathOverride().empty()) return UpdaterPathOverride();
@@ -93,8 +61,8 @@ void CDlgCheckVersion::SetUpdaterPathForTests(std::filesystem::path path) {
 }
 
 void CDlgCheckVersion::OnInitDialog() {
-  ui::StartWorker([mailbox = mailbox_, updateBase = Settings().updateBaseUrl] {
-    CheckVersion(mailbox, updateBase);
+  ui::StartWorker([dialog = Ref(), updateBase = Settings().updateBaseUrl] {
+    CheckVersion(dialog, updateBase);
   });
 }
 

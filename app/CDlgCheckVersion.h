@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "platform/ui/Window.h"
@@ -23,7 +22,6 @@ class CDlgCheckVersion : public ui::Window {
   enum class UpdateOutcome { kNone, kDeclined, kUpdaterStarted, kUpdaterFailed };
 
   CDlgCheckVersion();
-  ~CDlgCheckVersion() override;
 
   UpdateOutcome Outcome() const { return outcome_; }
 
@@ -43,14 +41,13 @@ class CDlgCheckVersion : public ui::Window {
   void OnCancel() override;
 
  private:
-  class Mailbox;
-
-  // The check worker: the only part that waits on the network.
-  static void CheckVersion(const std::shared_ptr<Mailbox>& mailbox, const std::string& updateBase);
+  // The check worker: the only part that waits on the network. It posts its results to the
+  // dialog's handle: the dialog may be destroyed before the last one (the first result, Enter or
+  // Esc end its run early), and then they go nowhere.
+  static void CheckVersion(const ui::WindowRef& dialog, const std::string& updateBase);
   ui::LResult OnVersionChecked(ui::LParam result);
   void OfferUpdate();
 
-  std::shared_ptr<Mailbox> mailbox_;
   bool settled_ = false;
   bool cancelledByMember_ = false;
   UpdateOutcome outcome_ = UpdateOutcome::kNone;

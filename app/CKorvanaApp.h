@@ -17,7 +17,7 @@ inline constexpr int kExitCheckCancelled = 14;    // the member ended the versio
 
 // The client's start-up: data folder, version check (in the plain system look), then the skin
 // and the main window. When InitInstance returns the program is to end at once: workers are
-// never joined, and the windows they may still reach are deliberately never destroyed.
+// never joined. Destroying the windows is safe (their workers hold handles), and tests do.
 class CKorvanaApp {
  public:
   // Prepares the data folder and keeps it in the Session; a failure to create it is left for

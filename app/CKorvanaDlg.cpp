@@ -35,14 +35,16 @@ constexpr int kSeparatorLeft = 105;
 
 }  // namespace
 
-CKorvanaDlg::CKorvanaDlg() : ui::Window(kCKorvanaDlgTemplate) {
+CKorvanaDlg::CKorvanaDlg()
+    : ui::Window(kCKorvanaDlgTemplate),
+      onlineCount_(std::make_shared<OnlinePoller::StoredAnswer>()) {
   RegisterNavigation();
   RegisterPolling();
   RegisterMessages();
 }
 
 void CKorvanaDlg::OnInitDialog() {
-  StoreOnlineCountAnswer("0");
+  onlineCount_->Replace("0");
   SetIcon(":/icon/korvana.ico");
   SetUpButtons();
   CreatePages();

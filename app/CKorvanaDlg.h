@@ -1,12 +1,13 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 
 #include "account/CDlgLogin.h"
 #include "account/CDlgUser.h"
 #include "app/CDlgLoading.h"
+#include "app/OnlinePoller.h"
 #include "net/Records.h"
 #include "platform/ui/Window.h"
 #include "tasks/CDlgRoom.h"
@@ -41,11 +42,6 @@ class CKorvanaDlg : public ui::Window {
   // first load reports "korvana: task hall failed to load" as soon as it ends. Before the window
   // is created.
   void ReportWhenHallReady(std::function<void(const std::string& line)> report);
-
-  // The online poller hands over the answer of every cycle: the body of a 200, else nothing.
-  void StoreOnlineCountAnswer(std::string answer);
-  // The message poller hands over every answer that came with status 200.
-  void StoreMessagesAnswer(std::string answer);
 
  protected:
   void OnInitDialog() override;
@@ -82,7 +78,7 @@ class CKorvanaDlg : public ui::Window {
   // CKorvanaDlgMessages.cpp
   void RegisterMessages();
   ui::LResult OnStartMessagePoll();
-  ui::LResult OnMessagesReady();
+  ui::LResult OnMessagesReady(const std::string& answer);
   void ShowIncomingMessage(const ChatMessageRecord& message);
 
   CDlgRoom room_;
@@ -92,14 +88,8 @@ class CKorvanaDlg : public ui::Window {
   CDlgLogin login_;
   CDlgLoading loading_;
 
-  // Written by the online poller, read by the title handler, which the login worker may send
-  // while the poller is in the middle of a request.
-  std::mutex onlineCountLock_;
-  std::string onlineCountAnswer_;
-
-  // Written by the message poller, read by the handler of the UM_ANSWER_READY it sends.
-  std::mutex messagesLock_;
-  std::string messagesAnswer_;
+  // The online poller's answer of every cycle: the body of a 200, else nothing.
+  std::shared_ptr<OnlinePoller::StoredAnswer> onlineCount_;
   bool messagePollStarted_ = false;  // user-interface thread only
 
   std::function<void(const std::string& line)> readyReport_;

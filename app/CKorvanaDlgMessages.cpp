@@ -1,4 +1,3 @@
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,28 +26,19 @@ std::string_view UpToFirstZero(const std::string& answer) {
 // login's token.
 void CKorvanaDlg::RegisterMessages() {
   OnMessage(UM_START_MESSAGE_POLL, [this](ui::WParam, ui::LParam) { return OnStartMessagePoll(); });
-  OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnMessagesReady(); });
+  OnPayloadMessage<std::string>(UM_ANSWER_READY,
+                                [this](std::string& answer) { return OnMessagesReady(answer); });
 }
 
 ui::LResult CKorvanaDlg::OnStartMessagePoll() {
   if (messagePollStarted_) return 0;
   messagePollStarted_ = true;
-  MessagePoller::Start(*this, Settings().apiBaseUrl, Session::Instance().Token());
+  MessagePoller::Start(Ref(), Settings().apiBaseUrl, Session::Instance().Token());
   return 0;
 }
 
-void CKorvanaDlg::StoreMessagesAnswer(std::string answer) {
-  std::lock_guard guard(messagesLock_);
-  messagesAnswer_ = std::move(answer);
-}
-
 // An answer that is no XML shows nothing.
-ui::LResult CKorvanaDlg::OnMessagesReady() {
-  std::string answer;
-  {
-    std::lock_guard guard(messagesLock_);
-    answer = std::move(messagesAnswer_);
-  }
+ui::LResult CKorvanaDlg::OnMessagesReady(const std::string& answer) {
   std::optional<std::vector<ChatMessageRecord>> messages =
       ReadChatMessageList(UpToFirstZero(answer));
   if (!messages) return 0;

@@ -29,35 +29,29 @@ void CKorvanaDlg::RegisterPolling() {
   OnMessage(UM_ONLINE_COUNT_READY, [this](ui::WParam, ui::LParam) { return OnOnlineCountReady(); });
 }
 
-void CKorvanaDlg::StartOnlinePoller() { OnlinePoller::Start(*this, Settings().apiBaseUrl); }
-
-void CKorvanaDlg::StoreOnlineCountAnswer(std::string answer) {
-  std::lock_guard guard(onlineCountLock_);
-  onlineCountAnswer_ = std::move(answer);
+void CKorvanaDlg::StartOnlinePoller() {
+  OnlinePoller::Start(Ref(), onlineCount_, Settings().apiBaseUrl);
 }
 
 // The count is shown as the service wrote it, letters included; an answer without a root
 // element (the initial "0", an empty body) gives an empty count.
 ui::LResult CKorvanaDlg::OnOnlineCountReady() {
-  std::string answer;
-  {
-    std::lock_guard guard(onlineCountLock_);
-    answer = onlineCountAnswer_;
-  }
+  const std::string answer = onlineCount_->Copy();
   std::u16string count = ReadRootText(answer).value_or(u"");
   std::u16string account = Session::Instance().UserName();
   SetTitle(FormatTitle(count, account.empty() ? kNobody : std::u16string_view(account)));
   return 0;
 }
 
-// Once after the login: the member's own profile into the personal centre's answer buffer, then
-// the page shows it. The status is not looked at: the page shows what it can of any answer.
-// The worker holds the page through `this`, which lives until the process ends.
+// Once after the login: the member's own profile, handed to the personal centre, which shows it.
+// The status is not looked at: the page shows what it can of any answer.
 void CKorvanaDlg::StartProfileFetch() {
-  ui::StartWorker([this, apiBase = Settings().apiBaseUrl, token = Session::Instance().Token()] {
-    Perform(api::GetProfile(apiBase, token), user_.AnswerBuffer());
-    user_.Send(UM_DETAILS_READY);
-  });
+  ui::StartWorker(
+      [page = user_.Ref(), apiBase = Settings().apiBaseUrl, token = Session::Instance().Token()] {
+        std::string answer;
+        Perform(api::GetProfile(apiBase, token), answer);
+        page.SendWith(UM_DETAILS_READY, std::move(answer));
+      });
 }
 
 }  // namespace korvana

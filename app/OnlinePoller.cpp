@@ -1,10 +1,8 @@
 #include "app/OnlinePoller.h"
 
 #include <atomic>
-#include <thread>
 #include <utility>
 
-#include "app/CKorvanaDlg.h"
 #include "net/ServiceApi.h"
 #include "platform/ui/Worker.h"
 #include "session/Messages.h"
@@ -17,9 +15,21 @@ std::atomic<std::chrono::milliseconds::rep> gPeriodMs{OnlinePoller::kPeriod.coun
 
 }  // namespace
 
-void OnlinePoller::Start(CKorvanaDlg& mainWindow, std::string apiBase) {
-  ui::StartWorker([&mainWindow, apiBase = std::move(apiBase)]() mutable {
-    OnlinePoller(mainWindow, std::move(apiBase)).Run();
+void OnlinePoller::StoredAnswer::Replace(std::string answer) {
+  std::lock_guard guard(lock_);
+  answer_ = std::move(answer);
+}
+
+std::string OnlinePoller::StoredAnswer::Copy() const {
+  std::lock_guard guard(lock_);
+  return answer_;
+}
+
+void OnlinePoller::Start(ui::WindowRef mainWindow, std::shared_ptr<StoredAnswer> store,
+                         std::string apiBase) {
+  ui::StartWorker([mainWindow = std::move(mainWindow), store = std::move(store),
+                   apiBase = std::move(apiBase)]() mutable {
+    OnlinePoller(std::move(mainWindow), std::move(store), std::move(apiBase)).Run();
   });
 }
 
@@ -27,15 +37,15 @@ void OnlinePoller::SetPeriodForTests(std::chrono::milliseconds period) {
   gPeriodMs = period.count();
 }
 
-OnlinePoller::OnlinePoller(CKorvanaDlg& mainWindow, std::string apiBase)
-    : mainWindow_(mainWindow), apiBase_(std::move(apiBase)) {}
+OnlinePoller::OnlinePoller(ui::WindowRef mainWindow, std::shared_ptr<StoredAnswer> store,
+                           std::string apiBase)
+    : mainWindow_(std::move(mainWindow)), store_(std::move(store)), apiBase_(std::move(apiBase)) {}
 
 void OnlinePoller::Run() {
-  for (;;) {
+  do {
     ReportPresence();
-    FetchOnlineCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(gPeriodMs.load()));
-  }
+    if (!FetchOnlineCount()) return;
+  } while (mainWindow_.SleepWhileAlive(std::chrono::milliseconds(gPeriodMs.load())));
 }
 
 // The token never changes once set, so the address is formed only once.
@@ -52,12 +62,13 @@ void OnlinePoller::ReportPresence() {
 // Every cycle replaces the stored answer, so a login after a failed cycle shows no count rather
 // than an old one. Only a 200 rebuilds the title, and only a 200's body is kept: the page of a
 // failing server (404, 500) is no count, and the login's title would show its text.
-void OnlinePoller::FetchOnlineCount() {
+bool OnlinePoller::FetchOnlineCount() {
   std::string answer;
   int status = Perform(api::GetOnlineCount(apiBase_), answer);
   if (status != 200) answer.clear();
-  mainWindow_.StoreOnlineCountAnswer(std::move(answer));
-  if (status == 200) mainWindow_.Send(UM_ONLINE_COUNT_READY);
+  store_->Replace(std::move(answer));
+  if (status != 200) return !mainWindow_.IsGone();
+  return mainWindow_.Send(UM_ONLINE_COUNT_READY).has_value();
 }
 
 }  // namespace korvana

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   app.SetReportWhenReady(HasOption(argc, argv, "--print-when-ready"));
   app.InitInstance();
   int exitCode = app.ExitCode();
-  // Workers and pollers may still be running and reach the windows: end now, without joining
-  // them and without destroying anything they might touch.
+  // Workers and pollers may still be running, inside a request or its settings: end now,
+  // without joining them and without destroying the program's objects under them.
   std::fflush(nullptr);
   std::_Exit(exitCode);
 }

@@ -54,7 +54,8 @@ CDlgChatBox::CDlgChatBox() : ui::Window(kCDlgChatBoxTemplate) {
   OnCommand(kSendButton, [this] { OnSendClicked(); });
   OnCommand(kAddButton, [this] { OnAddClicked(); });
   OnMessage(UM_SCROLL_TO_END, [this](ui::WParam, ui::LParam) { return OnScrollToEnd(); });
-  OnMessage(UM_DETAILS_READY, [this](ui::WParam, ui::LParam) { return OnDetailsReady(); });
+  OnPayloadMessage<Details>(UM_DETAILS_READY,
+                            [this](Details& details) { return OnDetailsReady(details); });
   OnMessage(kSendFailedMessage,
             [this](ui::WParam row, ui::LParam) { return OnSendFailed(static_cast<int>(row)); });
   OnMessage(kAddAnsweredMessage, [this](ui::WParam, ui::LParam status) {
@@ -72,7 +73,9 @@ void CDlgChatBox::SetTaskId(std::u16string taskId) { taskId_ = std::move(taskId)
 void CDlgChatBox::OnInitDialog() {
   SetUpGrid();
   SetUpTitle();
-  ui::StartWorker([this] { LoadDetails(); });
+  ui::StartWorker([window = Ref(), taskId = taskId_, otherUserId = otherUserId_] {
+    LoadDetails(window, taskId, otherUserId);
+  });
 }
 
 // One column filling the grid, no header (so no sorting): rows stay in the order they came.
@@ -121,28 +124,30 @@ ui::LResult CDlgChatBox::OnScrollToEnd() {
 
 // The detail worker. A field whose request failed, or whose answer was no XML, stays empty; the
 // window is told in every case.
-void CDlgChatBox::LoadDetails() {
+void CDlgChatBox::LoadDetails(const ui::WindowRef& window, const std::u16string& taskId,
+                              const std::u16string& otherUserId) {
   const std::string apiBase = Settings().apiBaseUrl;
+  Details details;
   std::string answer;
-  if (Perform(api::GetTask(apiBase, taskId_), answer) == 200) {
-    if (std::optional<TaskRecord> task = ReadTask(answer)) details_.requirement = task->note;
+  if (Perform(api::GetTask(apiBase, taskId), answer) == 200) {
+    if (std::optional<TaskRecord> task = ReadTask(answer)) details.requirement = task->note;
   }
-  if (Perform(api::GetUser(apiBase, otherUserId_), answer) == 200) {
+  if (Perform(api::GetUser(apiBase, otherUserId), answer) == 200) {
     if (std::optional<MemberRecord> member = ReadMember(answer)) {
-      details_.qq = member->qqAccount;
-      details_.account = member->username;
-      details_.shopUrl = member->shopUrl;
+      details.qq = member->qqAccount;
+      details.account = member->username;
+      details.shopUrl = member->shopUrl;
     }
   }
-  Send(UM_DETAILS_READY);
+  window.SendWith(UM_DETAILS_READY, std::move(details));
 }
 
 // The QQ group label keeps its placeholder: nothing fills it.
-ui::LResult CDlgChatBox::OnDetailsReady() {
-  SetText(kRequirementField, WithCrLfLineEnds(details_.requirement));
-  SetText(kQqLabel, details_.qq);
-  SetText(kAccountLabel, details_.account);
-  SetText(kShopLabel, details_.shopUrl);
+ui::LResult CDlgChatBox::OnDetailsReady(const Details& details) {
+  SetText(kRequirementField, WithCrLfLineEnds(details.requirement));
+  SetText(kQqLabel, details.qq);
+  SetText(kAccountLabel, details.account);
+  SetText(kShopLabel, details.shopUrl);
   return 0;
 }
 
@@ -158,20 +163,19 @@ void CDlgChatBox::OnSendClicked() {
   Post(UM_SCROLL_TO_END);
   Enable(kSendButton, false);
   Outgoing message{Session::Instance().Token(), messageText_, otherUserId_, taskId_, row};
-  ui::StartWorker([this, message = std::move(message)] { SendMessage(message); });
+  ui::StartWorker([window = Ref(), message = std::move(message)] { SendMessage(window, message); });
 }
 
-// The send worker.
-void CDlgChatBox::SendMessage(const Outgoing& message) {
+// The send worker. A failure is told only while the conversation it concerns is still there.
+void CDlgChatBox::SendMessage(const ui::WindowRef& window, const Outgoing& message) {
   std::string unused;
   int status = Perform(api::SendChat(Settings().apiBaseUrl, message.token, message.text,
                                      message.receiverId, message.taskId),
                        unused);
-  if (status != 200) {
-    Send(kSendFailedMessage, static_cast<ui::WParam>(message.row));
+  if (status != 200 && window.Send(kSendFailedMessage, static_cast<ui::WParam>(message.row))) {
     ui::ShowMessageBox(u"发送失败，请重新发送。");
   }
-  Enable(kSendButton, true);
+  window.Enable(kSendButton, true);
 }
 
 // The message stays in the conversation, marked, so that it does not pass for delivered.
@@ -189,12 +193,13 @@ void CDlgChatBox::OnAddClicked() {
   if (adding_) return;
   adding_ = true;
   Enable(kAddButton, false);
-  ui::StartWorker([this, addTask = api::AddTaskItem(Settings().apiBaseUrl,
-                                                    Session::Instance().Token(), taskId_)] {
-    std::string unused;  // the service's answer to a POST is not read
-    int status = Perform(addTask, unused);
-    Post(kAddAnsweredMessage, 0, status);
-  });
+  ui::StartWorker(
+      [window = Ref(),
+       addTask = api::AddTaskItem(Settings().apiBaseUrl, Session::Instance().Token(), taskId_)] {
+        std::string unused;  // the service's answer to a POST is not read
+        int status = Perform(addTask, unused);
+        window.Post(kAddAnsweredMessage, 0, status);
+      });
 }
 
 // After a success there is nothing more to add: the button stays disabled, and clicks ignored,

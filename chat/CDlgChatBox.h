@@ -15,9 +15,7 @@ namespace korvana {
 // task management. A top-level window with its own taskbar entry; closing it only hides it.
 //
 // Its workers (the details at creation, one per send, one per click on "加入我的任务") reach the
-// window through `this`. That is safe only because a chat window lives until the process ends:
-// the registry that opens it never lets it go, and the program ends with _Exit. Whoever destroys
-// one (a test) must first let its workers end.
+// window through its handle, so the window may go while they run.
 class CDlgChatBox : public ui::Window {
  public:
   // Sent by a send worker whose message the service did not take; wParam: the message's row.
@@ -48,7 +46,7 @@ class CDlgChatBox : public ui::Window {
   void OnOk() override {}
 
  private:
-  // Filled by the detail worker, read only in the UM_DETAILS_READY it sends and waits on.
+  // Filled by the detail worker and handed over with the UM_DETAILS_READY it sends.
   struct Details {
     std::u16string requirement;
     std::u16string qq;
@@ -69,12 +67,13 @@ class CDlgChatBox : public ui::Window {
   void SetUpTitle();
   int AppendMessage(std::u16string_view time, std::u16string_view content, ui::GridAlign align);
 
-  void LoadDetails();
-  ui::LResult OnDetailsReady();
+  static void LoadDetails(const ui::WindowRef& window, const std::u16string& taskId,
+                          const std::u16string& otherUserId);
+  ui::LResult OnDetailsReady(const Details& details);
   ui::LResult OnScrollToEnd();
 
   void OnSendClicked();
-  void SendMessage(const Outgoing& message);
+  static void SendMessage(const ui::WindowRef& window, const Outgoing& message);
   ui::LResult OnSendFailed(int row);
 
   void OnAddClicked();
@@ -85,7 +84,6 @@ class CDlgChatBox : public ui::Window {
   std::u16string taskId_;
   std::u16string messageText_;
   std::u16string sendTime_;
-  Details details_;
   bool adding_ = false;  // UI thread only: an add is waiting for its answer
 };
 

@@ -1,5 +1,6 @@
 #include "tasks/CDlgRoom.h"
 
+#include <optional>
 #include <utility>
 
 #include "chat/CDlgNoChat.h"
@@ -23,10 +24,6 @@ namespace {
 // Publishers who switched chat off are listed with this user id.
 constexpr std::u16string_view kChatDisabledUserId = u"0";
 
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
-}
-
 }  // namespace
 
 CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<RefreshState>()) {
@@ -34,7 +31,8 @@ CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<
   OnCommand(kHiddenRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kAutoRefreshBox, [this] { OnAutoRefreshClicked(); });
   OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
-  OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnAnswerReady(); });
+  OnPayloadMessage<std::string>(UM_ANSWER_READY,
+                                [this](std::string& answer) { return OnAnswerReady(answer); });
   OnMessage(UM_FIRST_LOAD_ENDED, [this](ui::WParam, ui::LParam) { return OnFirstLoadEnded(); });
 }
 
@@ -95,35 +93,39 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
 ui::LResult CDlgRoom::OnRefresh() {
   if (refresh_->inFlight.load() >= 2) return 0;
   ++refresh_->inFlight;
-  ui::StartWorker([this, state = refresh_] { ListTasks(state); });
+  ui::StartWorker([page = Ref(), state = refresh_] { ListTasks(page, *state); });
   return 0;
 }
 
-void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
-  std::lock_guard<std::mutex> hold(state->lock);
-  SendToMainWindow(UM_SHOW_WAIT);
+// A page that has gone asks the service nothing and reports nothing.
+void CDlgRoom::ListTasks(const ui::WindowRef& page, RefreshState& state) {
+  std::lock_guard<std::mutex> hold(state.lock);
+  ui::SendToMainWindow(UM_SHOW_WAIT);
   // The edit takes digits only, so the filter goes into the query as it is.
-  std::u16string price = Text(kPriceFilter);
-  int status = Perform(api::ListTasks(Settings().apiBaseUrl, price), state->answer);
+  std::optional<std::u16string> price = page.Text(kPriceFilter);
+  int status = 0;
   bool loaded = false;
-  if (status == 200) {
-    Send(UM_ANSWER_READY);
-    loaded = state->answerWasList;
+  if (price) {
+    std::string answer;
+    status = Perform(api::ListTasks(Settings().apiBaseUrl, *price), answer);
+    if (status == 200) {
+      loaded = page.SendWith(UM_ANSWER_READY, std::move(answer)) && state.answerWasList;
+    }
   }
   FirstLoad running = FirstLoad::kRunning;
-  if (state->firstLoad.compare_exchange_strong(running,
-                                               loaded ? FirstLoad::kLoaded : FirstLoad::kFailed)) {
-    Post(UM_FIRST_LOAD_ENDED);
+  if (state.firstLoad.compare_exchange_strong(running,
+                                              loaded ? FirstLoad::kLoaded : FirstLoad::kFailed)) {
+    page.Post(UM_FIRST_LOAD_ENDED);
   }
-  if (status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
+  if (price && status != 200) ui::ShowMessageBox(u"获取数据出现错误。");
   // Done before the wait dialog goes, so that whoever sees the load end may trigger the next.
-  --state->inFlight;
-  SendToMainWindow(UM_HIDE_WAIT);
+  --state.inFlight;
+  ui::SendToMainWindow(UM_HIDE_WAIT);
 }
 
-ui::LResult CDlgRoom::OnAnswerReady() {
+ui::LResult CDlgRoom::OnAnswerReady(const std::string& answer) {
   // A 200 answer without a root element is not a list: what the grid shows stays as it is.
-  refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), refresh_->answer);
+  refresh_->answerWasList = FillTaskHallGrid(Grid(kGrid), answer);
   return 0;
 }
 
@@ -134,7 +136,7 @@ ui::LResult CDlgRoom::OnFirstLoadEnded() {
 
 void CDlgRoom::OnContactClicked(int row) {
   if (Session::Instance().Token().empty()) {
-    SendToMainWindow(UM_NEED_LOGIN);
+    ui::SendToMainWindow(UM_NEED_LOGIN);
     return;
   }
   ui::ReportGrid& grid = Grid(kGrid);

@@ -14,10 +14,8 @@ namespace korvana {
 // The task hall: the page that lists the published tasks, filtered by a price, reloaded by hand,
 // by Enter in the price field and every minute, with a contact button on every row.
 //
-// The ListTasks workers reach the page through `this` (its price field, its answer, the messages
-// they send it). That is safe only because the page lives until the process ends: the main window
-// creates it once and is never destroyed, and the program ends with _Exit without destroying
-// either. Whoever destroys a page while a worker may run (a test) must wait for the loads to end.
+// The ListTasks workers reach the page (its price field, the answer they hand it) through its
+// handle, and share with it only the refresh state below, which they keep alive while they run.
 class CDlgRoom : public ui::Window {
  public:
   static constexpr int kAutoRefreshTimer = 1;
@@ -48,8 +46,7 @@ class CDlgRoom : public ui::Window {
  private:
   // What the ListTasks workers share with the page.
   struct RefreshState {
-    std::mutex lock;     // one ListTasks request of the page at a time
-    std::string answer;  // written by the worker holding the lock, read in UM_ANSWER_READY
+    std::mutex lock;  // one ListTasks request of the page at a time
     // Workers started and not yet done: the running one and at most one waiting behind it. A
     // trigger while one already waits is covered by that one (it reads the price filter only
     // once it runs), however long an error box holds the lock.
@@ -64,8 +61,8 @@ class CDlgRoom : public ui::Window {
   void OnAutoRefreshClicked();
 
   ui::LResult OnRefresh();
-  void ListTasks(const std::shared_ptr<RefreshState>& state);
-  ui::LResult OnAnswerReady();
+  static void ListTasks(const ui::WindowRef& page, RefreshState& state);
+  ui::LResult OnAnswerReady(const std::string& answer);
   ui::LResult OnFirstLoadEnded();
 
   void OnContactClicked(int row);

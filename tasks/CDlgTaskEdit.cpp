@@ -1,5 +1,6 @@
 #include "tasks/CDlgTaskEdit.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,26 +27,28 @@ void CDlgTaskEdit::OnInitDialog() { SetText(kPublisherField, u"你还未登录."
 // then finds it disabled and the task is published once.
 void CDlgTaskEdit::OnOk() {
   if (Session::Instance().Token().empty()) {
-    if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(UM_NEED_LOGIN);
+    ui::SendToMainWindow(UM_NEED_LOGIN);
     return;
   }
   Enable(ui::kOk, false);
-  ui::StartWorker([this] { PublishTask(); });
+  ui::StartWorker([page = Ref()] { PublishTask(page); });
 }
 
 // The fields keep their texts whatever happens, so the member can correct them and send again.
-void CDlgTaskEdit::PublishTask() {
-  std::u16string price = Text(kPriceField);
-  std::u16string note = Text(kRequirementField);
-  if (price.empty() || note.empty()) {
+// A page that has gone publishes nothing.
+void CDlgTaskEdit::PublishTask(const ui::WindowRef& page) {
+  std::optional<std::u16string> price = page.Text(kPriceField);
+  std::optional<std::u16string> note = page.Text(kRequirementField);
+  if (!price || !note) return;
+  if (price->empty() || note->empty()) {
     ui::ShowMessageBox(u"请填写价格和描述。");
   } else {
     std::string answer;
     ReportPublication(Perform(api::PublishTask(Settings().apiBaseUrl, Session::Instance().Token(),
-                                               std::move(price), std::move(note)),
+                                               std::move(*price), std::move(*note)),
                               answer));
   }
-  Enable(ui::kOk, true);
+  page.Enable(ui::kOk, true);
 }
 
 // After a publication the member is taken to the task hall as by a click on its button, which
@@ -53,9 +56,7 @@ void CDlgTaskEdit::PublishTask() {
 void CDlgTaskEdit::ReportPublication(int status) {
   if (status == 200) {
     ui::ShowMessageBox(u"任务保存成功，现在将带你进入接单大厅。");
-    if (ui::Window* mainWindow = ui::Application::MainWindow()) {
-      mainWindow->PostClick(CKorvanaDlgIds::kTaskHallButton);
-    }
+    ui::Application::MainWindowRef().PostClick(CKorvanaDlgIds::kTaskHallButton);
   } else if (status == 403) {
     ui::ShowMessageBox(u"你没有权限进行此操作。");
   } else {

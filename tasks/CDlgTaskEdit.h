@@ -5,10 +5,7 @@
 namespace korvana {
 
 // The publish page: publisher, price text and requirement, and "确定发布".
-//
-// The publish worker reaches the page through `this` (its fields and its button). The main
-// window creates the page once and the program ends without destroying it; whoever destroys one
-// (a test) waits until "确定发布" is enabled again.
+// The publish worker reaches the page (its fields and its button) through the page's handle.
 class CDlgTaskEdit : public ui::Window {
  public:
   CDlgTaskEdit();
@@ -19,8 +16,8 @@ class CDlgTaskEdit : public ui::Window {
   void OnOk() override;
 
  private:
-  void PublishTask();
-  void ReportPublication(int status);
+  static void PublishTask(const ui::WindowRef& page);
+  static void ReportPublication(int status);
 };
 
 }  // namespace korvana

@@ -18,20 +18,11 @@
 namespace korvana {
 
 using namespace CDlgTaskListIds;
-namespace {
-
-// The wait dialog of a list load is posted, so it never holds up the load.
-void PostToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Post(message);
-}
-
-}  // namespace
-
 CDlgTaskList::CDlgTaskList()
     : ui::Window(kCDlgTaskListTemplate), requests_(std::make_shared<RequestState>()) {
   OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
-  OnMessage(UM_ANSWER_READY,
-            [this](ui::WParam, ui::LParam answer) { return OnAnswerReady(answer); });
+  OnPayloadMessage<std::string>(UM_ANSWER_READY,
+                                [this](std::string& answer) { return OnAnswerReady(answer); });
   OnMessage(UM_LIST_LOADED, [this](ui::WParam, ui::LParam) { return OnListLoaded(); });
 }
 
@@ -66,10 +57,10 @@ bool CDlgTaskList::PreTranslate(const ui::InputMessage& message) {
          message.kind == ui::InputKind::RightButtonDoubleClick;
 }
 
-void CDlgTaskList::StartCountedWorker(std::function<void()> work) {
+void CDlgTaskList::StartCountedWorker(PageWork work) {
   ++requests_->running;
-  ui::StartWorker([state = requests_, work = std::move(work)] {
-    work();
+  ui::StartWorker([page = Ref(), state = requests_, work = std::move(work)] {
+    work(page, *state);
     --state->running;
   });
 }
@@ -80,28 +71,29 @@ ui::LResult CDlgTaskList::OnRefresh() {
   Enable(kPeriodTabs, false);
   const int date = Tabs(kPeriodTabs).Selected();
   Request request = api::ListTaskItems(Settings().apiBaseUrl, Session::Instance().Token(), date);
-  StartCountedWorker([this, request = std::move(request)] { ListTaskItems(request); });
+  StartCountedWorker([request = std::move(request)](const ui::WindowRef& page, RequestState&) {
+    ListTaskItems(page, request);
+  });
   return 0;
 }
 
-// Takes no lock: loads may overlap, and the last answer to arrive fills the grid.
-void CDlgTaskList::ListTaskItems(const Request& request) {
-  PostToMainWindow(UM_SHOW_WAIT);
+// Takes no lock: loads may overlap, and the last answer to arrive fills the grid. The wait
+// dialog of a list load is posted, so it never holds up the load.
+void CDlgTaskList::ListTaskItems(const ui::WindowRef& page, const Request& request) {
+  ui::PostToMainWindow(UM_SHOW_WAIT);
   std::string answer;
   if (Perform(request, answer) == 200) {
-    Send(UM_ANSWER_READY, 0, reinterpret_cast<ui::LParam>(&answer));
+    page.SendWith(UM_ANSWER_READY, std::move(answer));
   } else {
     ui::ShowMessageBox(u"未知错误");
   }
-  PostToMainWindow(UM_HIDE_WAIT);
-  Send(UM_LIST_LOADED);
+  ui::PostToMainWindow(UM_HIDE_WAIT);
+  page.Send(UM_LIST_LOADED);
 }
 
-// lParam: this load's answer, alive while its worker waits for this handler.
-ui::LResult CDlgTaskList::OnAnswerReady(ui::LParam answer) {
-  if (answer == 0) return 0;
-  // A 200 answer that is no list leaves the grid empty, with its no-items text.
-  FillTaskListGrid(Grid(kGrid), *reinterpret_cast<const std::string*>(answer));
+// A 200 answer that is no list leaves the grid empty, with its no-items text.
+ui::LResult CDlgTaskList::OnAnswerReady(const std::string& answer) {
+  FillTaskListGrid(Grid(kGrid), answer);
   return 0;
 }
 

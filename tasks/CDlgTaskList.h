@@ -22,9 +22,8 @@ struct Request;
 // Sources by concern: CDlgTaskList.cpp (set-up, layout, list loads), CDlgTaskListEdit.cpp (an
 // edited cell goes to the service), CDlgTaskListMenu.cpp (the operation menu and status changes).
 //
-// The workers reach the page through `this` (the messages they send it). The main window creates
-// the page once and the program ends without destroying it; whoever destroys one (a test) waits
-// until WorkersRunning() is 0.
+// The workers reach the page through its handle (the messages they send it) and share with it
+// only the request state below, which they keep alive while they run.
 class CDlgTaskList : public ui::Window {
  public:
   CDlgTaskList();
@@ -47,27 +46,30 @@ class CDlgTaskList : public ui::Window {
     std::atomic<int> running{0};
   };
 
-  // Runs `work` on a worker counted in RequestState::running.
-  void StartCountedWorker(std::function<void()> work);
+  // Runs `work` on a worker counted in RequestState::running, with the page's handle.
+  using PageWork = std::function<void(const ui::WindowRef& page, RequestState& state)>;
+  void StartCountedWorker(PageWork work);
 
   // CDlgTaskList.cpp
   void SetUpTabs();
   ui::LResult OnRefresh();
-  void ListTaskItems(const Request& request);
-  ui::LResult OnAnswerReady(ui::LParam answer);
+  static void ListTaskItems(const ui::WindowRef& page, const Request& request);
+  ui::LResult OnAnswerReady(const std::string& answer);
   ui::LResult OnListLoaded();
 
   // CDlgTaskListEdit.cpp
   void OnItemEdited();
-  void EditTaskItem(const std::u16string& itemId, const std::u16string& price,
-                    const std::u16string& note);
+  static void EditTaskItem(const ui::WindowRef& page, RequestState& state,
+                           const std::u16string& itemId, const std::u16string& price,
+                           const std::u16string& note);
 
   // CDlgTaskListMenu.cpp
   void OnOperationButton(const ui::GridButtonClick& click);
   void RunMenuCommand(int command, const std::u16string& itemId);
   void OnDeleteCommand(const std::u16string& itemId);
   void StartStatusChange(const std::u16string& itemId, std::u16string status);
-  void SetTaskItemStatus(const std::u16string& itemId, const std::u16string& status);
+  static void SetTaskItemStatus(const ui::WindowRef& page, RequestState& state,
+                                const std::u16string& itemId, const std::u16string& status);
 
   std::shared_ptr<RequestState> requests_;
 };

@@ -14,14 +14,6 @@
 namespace korvana {
 
 using namespace CDlgTaskListIds;
-namespace {
-
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
-}
-
-}  // namespace
-
 // The grid has stored the new text already, and the row being edited is still the focused one
 // (also when the member commits by clicking another row: the edit is committed before the focus
 // moves).
@@ -31,22 +23,25 @@ void CDlgTaskList::OnItemEdited() {
   std::u16string itemId = CellByCaption(grid, row, kItemIdCaption);
   std::u16string price = CellByCaption(grid, row, kPriceCaption);
   std::u16string note = CellByCaption(grid, row, kNoteCaption);
-  StartCountedWorker([this, itemId, price, note] { EditTaskItem(itemId, price, note); });
+  StartCountedWorker([itemId, price, note](const ui::WindowRef& page, RequestState& state) {
+    EditTaskItem(page, state, itemId, price, note);
+  });
 }
 
 // A refused edit is said so and the list loaded again: otherwise the grid would go on showing
 // a text that the service never kept.
-void CDlgTaskList::EditTaskItem(const std::u16string& itemId, const std::u16string& price,
+void CDlgTaskList::EditTaskItem(const ui::WindowRef& page, RequestState& state,
+                                const std::u16string& itemId, const std::u16string& price,
                                 const std::u16string& note) {
-  std::lock_guard hold(requests_->lock);
-  SendToMainWindow(UM_SHOW_WAIT);
+  std::lock_guard hold(state.lock);
+  ui::SendToMainWindow(UM_SHOW_WAIT);
   std::string answer;
   const bool saved = Perform(api::EditTaskItem(Settings().apiBaseUrl, Session::Instance().Token(),
                                                itemId, price, note),
                              answer) == 200;
   if (!saved) ui::ShowMessageBox(u"修改未能保存，请重试。");
-  SendToMainWindow(UM_HIDE_WAIT);
-  if (!saved) Send(UM_REFRESH);
+  ui::SendToMainWindow(UM_HIDE_WAIT);
+  if (!saved) page.Send(UM_REFRESH);
 }
 
 }  // namespace korvana

@@ -20,10 +20,6 @@ namespace korvana {
 using namespace CDlgTaskListIds;
 namespace {
 
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
-}
-
 void NotAvailableYet() { ui::ShowMessageBox(u"此功能待加入。"); }
 
 }  // namespace
@@ -76,20 +72,23 @@ void CDlgTaskList::OnDeleteCommand(const std::u16string& itemId) {
 void CDlgTaskList::StartStatusChange(const std::u16string& itemId, std::u16string status) {
   if (!ListsTaskItem(Grid(kGrid), itemId)) return;
   StartCountedWorker(
-      [this, itemId, status = std::move(status)] { SetTaskItemStatus(itemId, status); });
+      [itemId, status = std::move(status)](const ui::WindowRef& page, RequestState& state) {
+        SetTaskItemStatus(page, state, itemId, status);
+      });
 }
 
 // The lock is held until the reload has been asked for, so a status change never overlaps
 // another one or an edit of this page.
-void CDlgTaskList::SetTaskItemStatus(const std::u16string& itemId, const std::u16string& status) {
-  std::lock_guard hold(requests_->lock);
-  SendToMainWindow(UM_SHOW_WAIT);
+void CDlgTaskList::SetTaskItemStatus(const ui::WindowRef& page, RequestState& state,
+                                     const std::u16string& itemId, const std::u16string& status) {
+  std::lock_guard hold(state.lock);
+  ui::SendToMainWindow(UM_SHOW_WAIT);
   std::string answer;
   const int result = Perform(
       api::SetTaskItemStatus(Settings().apiBaseUrl, Session::Instance().Token(), itemId, status),
       answer);
-  SendToMainWindow(UM_HIDE_WAIT);
-  if (result == 200) Send(UM_REFRESH);
+  ui::SendToMainWindow(UM_HIDE_WAIT);
+  if (result == 200) page.Send(UM_REFRESH);
 }
 
 }  // namespace korvana

@@ -14,14 +14,14 @@ CUpdaterDlg::CUpdaterDlg(UpdaterSettings settings, std::filesystem::path folder)
     : ui::Window(kCUpdaterDlgTemplate),
       settings_(std::move(settings)),
       folder_(std::move(folder)),
-      mailbox_(std::make_shared<DownloadMailbox>(this)) {
+      mailbox_(std::make_shared<DownloadMailbox>(Ref())) {
   OnMessage(UM_DOWNLOAD_DONE, [this](ui::WParam, ui::LParam) { return OnDownloadDone(); });
   OnMessage(UM_DOWNLOAD_FAILED, [this](ui::WParam, ui::LParam) { return OnDownloadFailed(); });
   OnMessage(UM_DOWNLOAD_PROGRESS,
             [this](ui::WParam percent, ui::LParam) { return OnDownloadProgress(percent); });
 }
 
-CUpdaterDlg::~CUpdaterDlg() { mailbox_->Close(); }
+CUpdaterDlg::~CUpdaterDlg() = default;
 
 void CUpdaterDlg::OnInitDialog() {
   SetIcon(":/icon/korvana.ico");

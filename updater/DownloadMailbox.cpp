@@ -4,11 +4,12 @@
 
 namespace korvana {
 
-DownloadMailbox::DownloadMailbox(ui::Window* dialog) : dialog_(dialog) {}
+DownloadMailbox::DownloadMailbox(ui::WindowRef dialog) : dialog_(std::move(dialog)) {}
 
+// Queued under the lock, so that nothing is posted after a cancel; queueing never waits.
 void DownloadMailbox::Post(unsigned message, ui::WParam wParam) {
   std::lock_guard guard(lock_);
-  if (dialog_ != nullptr && !cancelled_) dialog_->Post(message, wParam, 0);
+  if (!cancelled_) dialog_.Post(message, wParam, 0);
 }
 
 bool DownloadMailbox::Cancelled() const {
@@ -36,17 +37,11 @@ void DownloadMailbox::Cancel() {
     std::lock_guard guard(lock_);
     if (cancelled_) return;
     cancelled_ = true;
-    dialog_ = nullptr;
     temporaryFile = std::move(temporaryFile_);
   }
   if (temporaryFile.empty()) return;
   std::error_code ignored;
   std::filesystem::remove(temporaryFile, ignored);
-}
-
-void DownloadMailbox::Close() {
-  std::lock_guard guard(lock_);
-  dialog_ = nullptr;
 }
 
 }  // namespace korvana

@@ -1,23 +1,25 @@
 #pragma once
 
 // What the download worker and the Updater dialog share. The worker reaches the dialog only
-// through Post, which goes nowhere once the dialog has gone; Cancel (Esc, the close box) takes
-// the temporary file away and keeps the worker from putting anything in place afterwards.
+// through Post, to the dialog's handle, which goes nowhere once the dialog has gone; Cancel (Esc,
+// the close box) takes the temporary file away and keeps the worker from putting anything in place
+// afterwards.
 //
-// The lock guards these few fields and the final rename alone, never an open, a write or a flush
-// of the download: Cancel runs on the UI thread, which must never wait on the disk or the network.
+// The lock guards these few fields, the queueing of a post and the final rename alone, never an
+// open, a write or a flush of the download: Cancel runs on the UI thread, which must never wait
+// on the disk or the network.
 
 #include <filesystem>
 #include <functional>
 #include <mutex>
 
-#include "platform/ui/Window.h"
+#include "platform/ui/WindowRef.h"
 
 namespace korvana {
 
 class DownloadMailbox {
  public:
-  explicit DownloadMailbox(ui::Window* dialog);
+  explicit DownloadMailbox(ui::WindowRef dialog);
 
   void Post(unsigned message, ui::WParam wParam = 0);
   bool Cancelled() const;
@@ -34,12 +36,10 @@ class DownloadMailbox {
   // UI thread: the dialog ends early. Removes the temporary file; the worker stops at its next
   // step and replaces nothing.
   void Cancel();
-  // UI thread: the dialog is about to be destroyed.
-  void Close();
 
  private:
   mutable std::mutex lock_;
-  ui::Window* dialog_;
+  const ui::WindowRef dialog_;
   std::filesystem::path temporaryFile_;
   bool cancelled_ = false;
 };

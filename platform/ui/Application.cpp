@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <atomic>
+#include <mutex>
+
+#include "platform/ui/Window.h"
 
 #include "platform/ui/qt/EventRouter.h"
 #include "platform/ui/qt/Skin.h"
@@ -13,6 +16,10 @@ namespace ui {
 namespace {
 
 std::atomic<Window*> mainWindow{nullptr};
+// The main window's handle, for workers: copied under the lock, never made from the pointer
+// off the UI thread.
+std::mutex mainWindowRefLock;
+WindowRef mainWindowRef;
 
 }  // namespace
 
@@ -21,13 +28,36 @@ Application::Application(int& argc, char** argv)
   // Windows end their own runs; closing the last one must not end anything behind their back.
   detail::EventRouter::setQuitOnLastWindowClosed(false);
   detail::Skin::ApplyFont();
+  detail::OpenUiQueue();
 }
 
-Application::~Application() { mainWindow = nullptr; }
+// Work still queued for windows is dropped, and the workers waiting on it released.
+Application::~Application() {
+  SetMainWindow(nullptr);
+  detail::CloseUiQueue();
+}
 
-void Application::SetMainWindow(Window* window) { mainWindow = window; }
+void Application::SetMainWindow(Window* window) {
+  WindowRef ref = window != nullptr ? window->Ref() : WindowRef();
+  mainWindow = window;
+  std::lock_guard guard(mainWindowRefLock);
+  mainWindowRef = std::move(ref);
+}
 
 Window* Application::MainWindow() { return mainWindow; }
+
+WindowRef Application::MainWindowRef() {
+  std::lock_guard guard(mainWindowRefLock);
+  return mainWindowRef;
+}
+
+std::optional<LResult> SendToMainWindow(unsigned message, WParam wParam, LParam lParam) {
+  return Application::MainWindowRef().Send(message, wParam, lParam);
+}
+
+bool PostToMainWindow(unsigned message, WParam wParam, LParam lParam) {
+  return Application::MainWindowRef().Post(message, wParam, lParam);
+}
 
 void Application::ApplySkin() { detail::Skin::Apply(); }
 

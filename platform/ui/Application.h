@@ -1,6 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include "platform/ui/Types.h"
+#include "platform/ui/WindowRef.h"
 
 namespace ui {
 
@@ -20,10 +24,12 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // The main window: owner of message boxes and of modal runs without an owner. Workers reach
-  // it through MainWindow() (any thread).
+  // The main window: owner of message boxes and of modal runs without an owner. Set on the UI
+  // thread; a main window that is destroyed is unset. MainWindow() is for the UI thread; workers
+  // reach the main window through MainWindowRef() (any thread), or the two calls below.
   static void SetMainWindow(Window* window);
   static Window* MainWindow();
+  static WindowRef MainWindowRef();
 
   // The silver skin, applied to every window from now on. Before it, the plain system look.
   static void ApplySkin();
@@ -38,5 +44,9 @@ class Application {
  private:
   std::unique_ptr<detail::EventRouter> router_;
 };
+
+// Through MainWindowRef(): nothing when there is no main window (any more).
+std::optional<LResult> SendToMainWindow(unsigned message, WParam wParam = 0, LParam lParam = 0);
+bool PostToMainWindow(unsigned message, WParam wParam = 0, LParam lParam = 0);
 
 }  // namespace ui

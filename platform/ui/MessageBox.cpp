@@ -40,8 +40,7 @@ QMessageBox::Icon QtIcon(MessageBoxIcon icon) {
 // The window the box is about while it is on screen; else a modal dialog that is running (a box
 // owned by a window beneath it would be blocked by it); else the main window.
 QWidget* BoxOwner(const Window* raisedBy) {
-  if (raisedBy != nullptr && Window::IsAlive(raisedBy) && raisedBy->Widget() != nullptr &&
-      raisedBy->Widget()->isVisible()) {
+  if (raisedBy != nullptr && raisedBy->Widget() != nullptr && raisedBy->Widget()->isVisible()) {
     return raisedBy->Widget();
   }
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -75,13 +74,20 @@ int ShowMessageBox(std::u16string_view text, std::u16string_view caption, Messag
   return ShowMessageBox(nullptr, text, caption, buttons, icon);
 }
 
-int ShowMessageBox(const Window* raisedBy, std::u16string_view text, std::u16string_view caption,
+int ShowMessageBox(const WindowRef& raisedBy, std::u16string_view text, std::u16string_view caption,
                    MessageBoxButtons buttons, MessageBoxIcon icon) {
-  MessageBoxRequest request{std::u16string(text), std::u16string(caption), buttons, icon, raisedBy};
+  MessageBoxRequest request{std::u16string(text), std::u16string(caption), buttons, icon};
   return detail::CallOnUiThread([&] {
+    request.raisedBy = raisedBy.Get();
     if (MessageBoxResponder answer = CurrentResponder()) return answer(request);
     return ShowRealBox(request);
   });
+}
+
+int ShowMessageBox(const Window* raisedBy, std::u16string_view text, std::u16string_view caption,
+                   MessageBoxButtons buttons, MessageBoxIcon icon) {
+  return ShowMessageBox(raisedBy != nullptr ? raisedBy->Ref() : WindowRef(), text, caption, buttons,
+                        icon);
 }
 
 void SetMessageBoxResponder(MessageBoxResponder newResponder) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/WindowRef.h"
+
 namespace ui {
 
 class Window;
@@ -16,7 +18,9 @@ struct MessageBoxRequest {
   std::u16string caption;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
   MessageBoxIcon icon = MessageBoxIcon::Exclamation;
-  const Window* raisedBy = nullptr;  // the window the box is about, when the caller named one
+  // The window the box is about, when the caller named one and it still existed when the box
+  // came up.
+  const Window* raisedBy = nullptr;
 };
 
 // Shows a message box owned by the application's main window (or by a modal dialog running over
@@ -29,7 +33,12 @@ int ShowMessageBox(std::u16string_view text, std::u16string_view caption = u"Kor
                    MessageBoxIcon icon = MessageBoxIcon::Exclamation);
 
 // The same, for a box about one window: owned by `raisedBy` and centred over it while that window
-// still exists and is shown (also when there is no main window yet, at start-up).
+// still exists and is shown (also when there is no main window yet, at start-up). A worker names
+// the window by its handle; the window itself may be named on the UI thread.
+int ShowMessageBox(const WindowRef& raisedBy, std::u16string_view text,
+                   std::u16string_view caption = u"Korvana",
+                   MessageBoxButtons buttons = MessageBoxButtons::Ok,
+                   MessageBoxIcon icon = MessageBoxIcon::Exclamation);
 int ShowMessageBox(const Window* raisedBy, std::u16string_view text,
                    std::u16string_view caption = u"Korvana",
                    MessageBoxButtons buttons = MessageBoxButtons::Ok,

@@ -7,6 +7,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Painter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowRef.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ButtonWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Control.cpp
@@ -16,6 +17,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qt/Skin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/UiThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/WindowCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/WindowLife.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/WindowWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skin/skin.qrc
 )

@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/qt/Text.h"
 #include "platform/ui/qt/UiThread.h"
 #include "platform/ui/qt/WindowCore.h"
+#include "platform/ui/qt/WindowLife.h"
 #include "platform/ui/qt/WindowWidget.h"
 
 namespace ui {
@@ -26,29 +26,18 @@ Rect FromQRect(const QRect& rect) { return Rect{rect.x(), rect.y(), rect.width()
 
 }  // namespace
 
-namespace {
-
-// Every window that exists, so that a window named by a worker can be told from one that is gone.
-std::mutex liveWindowsLock;
-std::unordered_set<const Window*> liveWindows;
-
-}  // namespace
-
 Window::Window(const DialogTemplate& dialogTemplate)
-    : core_(std::make_unique<detail::WindowCore>(*this, dialogTemplate)) {
-  std::lock_guard guard(liveWindowsLock);
-  liveWindows.insert(this);
-}
+    : core_(std::make_unique<detail::WindowCore>(*this, dialogTemplate)),
+      life_(std::make_shared<detail::WindowLife>(*this)) {}
 
+// The handles learn it first, then the widget goes. A main window that goes stops being one.
 Window::~Window() {
-  std::lock_guard guard(liveWindowsLock);
-  liveWindows.erase(this);
+  life_->MarkGone();
+  if (Application::MainWindow() == this) Application::SetMainWindow(nullptr);
+  core_.reset();
 }
 
-bool Window::IsAlive(const Window* window) {
-  std::lock_guard guard(liveWindowsLock);
-  return liveWindows.count(window) != 0;
-}
+WindowRef Window::Ref() const { return WindowRef(life_); }
 
 // --- Creation ---
 
@@ -192,6 +181,14 @@ void Window::OnMessage(unsigned message, std::function<LResult(WParam, LParam)> 
 
 void Window::OnCommand(int id, std::function<void()> handler) {
   core_->SetCommandHandler(id, std::move(handler));
+}
+
+void Window::SetPayloadHandler(unsigned message, std::function<LResult(detail::Payload&)> handler) {
+  core_->SetPayloadHandler(message, std::move(handler));
+}
+
+LResult Window::DispatchPayload(unsigned message, detail::Payload& payload) {
+  return core_->DispatchPayload(message, payload);
 }
 
 void Window::OnOk() { core_->DefaultOk(); }

@@ -7,7 +7,9 @@
 
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/InputMessage.h"
+#include "platform/ui/Payload.h"
 #include "platform/ui/Types.h"
+#include "platform/ui/WindowRef.h"
 
 class QWidget;
 
@@ -18,17 +20,24 @@ class ReportGrid;
 class TabBar;
 namespace detail {
 class WindowCore;
-}
+class WindowLife;
+}  // namespace detail
 
 // One dialog, page or top-level window, built from its template. A window class derives from
 // Window, registers its handlers (OnMessage, OnCommand) in its constructor or OnInitDialog and
 // overrides the hooks it needs. The Window owns its toolkit widget; the widget exists from
 // RunModal/CreateModeless/CreateChild until the Window is destroyed.
 //
-// Threads: creation, placement, handlers and Grid/Tabs belong to the UI thread. Send, Post, the
-// control calls (text, enable, check state, focus, visibility, progress, Click) and the timer
-// calls may be made from any thread: from a worker they run synchronously on the UI thread, from
-// the UI thread they are direct calls.
+// Threads: creation, destruction, placement, handlers and Grid/Tabs belong to the UI thread.
+// Send, Post, the control calls (text, enable, check state, focus, visibility, progress, Click)
+// and the timer calls may be made from any thread while the window certainly exists: from a
+// worker they run synchronously on the UI thread, from the UI thread they are direct calls.
+//
+// A worker never holds the window itself: it holds Ref(), a weak handle (WindowRef.h). Through
+// it Send, Post and the control calls do nothing once the window is gone and say so by their
+// result; whether the window lives is decided on the UI thread, where it is destroyed; a Send
+// that waits returns, without a result, when the window goes away during the wait. A window can
+// therefore be destroyed while its workers run.
 class Window {
  public:
   explicit Window(const DialogTemplate& dialogTemplate);
@@ -78,6 +87,10 @@ class Window {
   Point ClientToScreen(Point point) const;
   Point ControlToScreen(int id, Point point) const;  // from the control's client coordinates
   void Invalidate();                                 // repaint; OnPaint runs
+
+  // The weak handle that workers hold (see WindowRef.h). Any thread that knows the window
+  // exists, in practice the UI thread that starts the worker.
+  WindowRef Ref() const;
 
   // --- Messages ---
 
@@ -135,10 +148,6 @@ class Window {
   // --- For the layer and for tests only: the toolkit widgets ---
 
   QWidget* Widget() const;
-
-  // Whether `window` still exists (any thread; the pointer itself is never followed). A window
-  // that a worker names may have gone meanwhile.
-  static bool IsAlive(const Window* window);
   QWidget* ControlWidget(int id) const;
 
  protected:
@@ -163,10 +172,25 @@ class Window {
   void OnMessage(unsigned message, std::function<LResult(WParam, LParam)> handler);
   // Button clicks and menu commands by id. Registering an id again replaces its handler.
   void OnCommand(int id, std::function<void()> handler);
+  // A message whose data comes as a typed payload (WindowRef::SendWith) rather than in wParam
+  // and lParam. The handler may keep or move what it gets; a payload of another type, or a
+  // plain Send of the message, finds no handler (result 0).
+  template <typename T>
+  void OnPayloadMessage(unsigned message, std::function<LResult(T&)> handler) {
+    SetPayloadHandler(message, [handler = std::move(handler)](detail::Payload& payload) {
+      auto* typed = dynamic_cast<detail::TypedPayload<T>*>(&payload);
+      return typed != nullptr ? handler(typed->value) : LResult{0};
+    });
+  }
 
  private:
   friend class detail::WindowCore;
+  friend class WindowRef;
+  void SetPayloadHandler(unsigned message, std::function<LResult(detail::Payload&)> handler);
+  LResult DispatchPayload(unsigned message, detail::Payload& payload);
+
   std::unique_ptr<detail::WindowCore> core_;
+  std::shared_ptr<detail::WindowLife> life_;
 };
 
 }  // namespace ui

@@ -25,7 +25,7 @@ void AccountTest::TearDown() {
 
 CKorvanaDlg& AccountTest::OpenMainWindow(const std::string& apiUrl) {
   UseService(apiUrl, apiUrl);
-  auto* main = new CKorvanaDlg;
+  auto* main = &TestScope::Keep<CKorvanaDlg>();
   ui::Application::SetMainWindow(main);
   main->CreateModeless(nullptr);
   // The hall's first load must not run on into another test.

@@ -25,7 +25,7 @@ class AccountTest : public ShellTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A main window (never destroyed, as in the program) on the API at apiUrl, its first hall
+  // A main window (kept until the test ends) on the API at apiUrl, its first hall
   // load ended.
   CKorvanaDlg& OpenMainWindow(const std::string& apiUrl);
   CKorvanaDlg& OpenOnDemoService();

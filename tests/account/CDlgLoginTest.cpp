@@ -101,10 +101,10 @@ class RecordingMain : public ui::Window {
 TEST_F(LoginTest, TheWorkerFillsTheSessionThenSendsItsThreeMessagesInOrder) {
   InProcessService& service = KeptService(DemoService());
   UseService(service.ApiUrl(), service.UpdateUrl());
-  auto* main = new RecordingMain;
+  auto* main = &TestScope::Keep<RecordingMain>();
   main->CreateModeless(nullptr);
   ui::Application::SetMainWindow(main);
-  auto* login = new CDlgLogin;
+  auto* login = &TestScope::Keep<CDlgLogin>();
   login->CreateModeless(main);
   login->SetText(kAccountEdit, kDemoAccount);
   login->SetText(kPasswordEdit, kDemoPassword);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "account/CDlgLogin.h"
 #include "account/CDlgSignUp.h"
@@ -269,79 +270,103 @@ INSTANTIATE_TEST_SUITE_P(
 // finds the dialog alive. While the service is silent the dialog handles events and can be
 // closed; the answer that comes after that, while the dialog is open again, is dropped without a
 // word, and the answer to the new opening's own request is reported as usual.
-TEST_F(SignUpTest, ASilentServiceNeitherBlocksNorReachesALaterOpening) {
-  ScriptedHttpServer& first = KeptServer();
-  first.SetDefaultReply(ScriptedReply::NeverAnswer());
-  ScriptedHttpServer& second = KeptServer();
-  second.SetDefaultReply(ScriptedReply::NeverAnswer());
-  UseService(first.BaseUrl(), first.BaseUrl());
-  MessageBoxes boxes;
-  auto& login = *new CDlgLogin;  // never destroyed, as in the program
-  login.CreateModeless(nullptr);
-  login.Show();
-  CDlgSignUp& dialog = login.SignUp();
+class SilentSignUp : public SignUpTest {
+ protected:
+  void SetUp() override {
+    SignUpTest::SetUp();
+    boxes_.emplace();
+    first_.SetDefaultReply(ScriptedReply::NeverAnswer());
+    second_.SetDefaultReply(ScriptedReply::NeverAnswer());
+    UseService(first_.BaseUrl(), first_.BaseUrl());
+    login_.CreateModeless(nullptr);
+    login_.Show();
+  }
 
   // The first opening: sent, then closed with Esc while the service is silent.
-  bool ticked = false;  // a timer fired while the request was outstanding
-  bool waited = false;
-  bool okEnabledWhileWaiting = true;
-  std::size_t boxesWhileWaiting = 0;
-  bool sentTwice = false;
-  Soon([&] {
-    Fill(dialog, Form{});
-    QTimer::singleShot(0, [&] { ticked = true; });
-    dialog.Click(ui::kOk);
-    waited = WaitFor([&] { return ticked && first.Requests().size() == 1; });
-    okEnabledWhileWaiting = dialog.IsEnabled(ui::kOk);
-    boxesWhileWaiting = boxes.Shown().size();
-    QTest::keyClick(dialog.ControlWidget(kQqEdit), Qt::Key_Return);
-    sentTwice = QTest::qWaitFor([&] { return first.Requests().size() > 1; }, 500);
-    QTest::keyClick(dialog.Widget(), Qt::Key_Escape);
-  });
-  login.Click(CDlgLoginIds::kSignUpButton);  // returns once the dialog is closed
-  EXPECT_TRUE(waited);
-  EXPECT_FALSE(okEnabledWhileWaiting);
-  EXPECT_EQ(boxesWhileWaiting, 0u);
-  EXPECT_FALSE(sentTwice);
-  EXPECT_FALSE(dialog.IsVisible());
+  struct FirstOpening {
+    bool waited = false;  // a timer fired while the request was outstanding
+    bool okEnabledWhileWaiting = true;
+    std::size_t boxesWhileWaiting = 0;
+    bool sentTwice = false;  // Enter while waiting sent another request
+  };
+  FirstOpening SendThenCloseWhileSilent() {
+    FirstOpening seen;
+    bool ticked = false;
+    Soon([&] {
+      Fill(dialog_, Form{});
+      QTimer::singleShot(0, [&] { ticked = true; });
+      dialog_.Click(ui::kOk);
+      seen.waited = WaitFor([&] { return ticked && first_.Requests().size() == 1; });
+      seen.okEnabledWhileWaiting = dialog_.IsEnabled(ui::kOk);
+      seen.boxesWhileWaiting = boxes_->Shown().size();
+      QTest::keyClick(dialog_.ControlWidget(kQqEdit), Qt::Key_Return);
+      seen.sentTwice = QTest::qWaitFor([&] { return first_.Requests().size() > 1; }, 500);
+      QTest::keyClick(dialog_.Widget(), Qt::Key_Escape);
+    });
+    login_.Click(CDlgLoginIds::kSignUpButton);  // returns once the dialog is closed
+    return seen;
+  }
 
-  // The second opening starts as usual and waits for its own request when the first one's
-  // answer comes.
-  std::vector<std::u16string> fieldsOnOpening;
-  bool okEnabledOnOpening = false;
-  bool secondRequested = false;
-  bool lateBox = false;
-  bool ended = false;
-  bool openAfterFailure = false;
-  std::u16string accountAfterFailure;
-  Soon([&] {
-    for (int field : {kAccountEdit, kPasswordEdit, kConfirmationEdit, kQqEdit, kShopPageEdit}) {
-      fieldsOnOpening.push_back(dialog.Text(field));
-    }
-    okEnabledOnOpening = dialog.IsEnabled(ui::kOk);
-    UseService(second.BaseUrl(), second.BaseUrl());
-    Fill(dialog, WithAccount(u"13700000009"));
-    dialog.Click(ui::kOk);
-    secondRequested = WaitFor([&] { return second.Requests().size() == 1; });
-    first.Stop();
-    lateBox = QTest::qWaitFor([&] { return !boxes.Shown().empty(); }, 1500);
-    second.Stop();
-    ended = WaitForAnswer(dialog, boxes);
-    openAfterFailure = dialog.IsVisible();
-    accountAfterFailure = dialog.Text(kAccountEdit);
-    dialog.EndDialog(ui::kCancel);
-  });
-  login.Click(CDlgLoginIds::kSignUpButton);
-  EXPECT_EQ(fieldsOnOpening, std::vector<std::u16string>(5));
-  EXPECT_TRUE(okEnabledOnOpening);
-  EXPECT_TRUE(secondRequested);
-  EXPECT_FALSE(lateBox) << "the first opening's answer was reported";
-  EXPECT_TRUE(ended);
-  EXPECT_TRUE(openAfterFailure);
-  EXPECT_EQ(accountAfterFailure, u"13700000009");
-  EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{std::u16string(kOther)});
-  EXPECT_EQ(first.Requests().size(), 1u);
-  EXPECT_EQ(second.Requests().size(), 1u);
+  // The second opening sends its own request; then the first request's answer (a failure)
+  // comes, then the second's.
+  struct SecondOpening {
+    std::vector<std::u16string> fieldsOnOpening;
+    bool okEnabledOnOpening = false;
+    bool requested = false;
+    bool lateBox = false;  // a box came for the first opening's answer
+    bool ended = false;
+    bool openAfterFailure = false;
+    std::u16string accountAfterFailure;
+  };
+  SecondOpening SendAgainThenLetBothAnswer() {
+    SecondOpening seen;
+    Soon([&] {
+      for (int field : {kAccountEdit, kPasswordEdit, kConfirmationEdit, kQqEdit, kShopPageEdit}) {
+        seen.fieldsOnOpening.push_back(dialog_.Text(field));
+      }
+      seen.okEnabledOnOpening = dialog_.IsEnabled(ui::kOk);
+      UseService(second_.BaseUrl(), second_.BaseUrl());
+      Fill(dialog_, WithAccount(u"13700000009"));
+      dialog_.Click(ui::kOk);
+      seen.requested = WaitFor([&] { return second_.Requests().size() == 1; });
+      first_.Stop();
+      seen.lateBox = QTest::qWaitFor([&] { return !boxes_->Shown().empty(); }, 1500);
+      second_.Stop();
+      seen.ended = WaitForAnswer(dialog_, *boxes_);
+      seen.openAfterFailure = dialog_.IsVisible();
+      seen.accountAfterFailure = dialog_.Text(kAccountEdit);
+      dialog_.EndDialog(ui::kCancel);
+    });
+    login_.Click(CDlgLoginIds::kSignUpButton);
+    return seen;
+  }
+
+  ScriptedHttpServer& first_ = KeptServer();
+  ScriptedHttpServer& second_ = KeptServer();
+  std::optional<MessageBoxes> boxes_;
+  CDlgLogin& login_ = TestScope::Keep<CDlgLogin>();
+  CDlgSignUp& dialog_ = login_.SignUp();
+};
+
+TEST_F(SilentSignUp, NeitherBlocksNorReachesALaterOpening) {
+  FirstOpening first = SendThenCloseWhileSilent();
+  EXPECT_TRUE(first.waited);
+  EXPECT_FALSE(first.okEnabledWhileWaiting);
+  EXPECT_EQ(first.boxesWhileWaiting, 0u);
+  EXPECT_FALSE(first.sentTwice);
+  EXPECT_FALSE(dialog_.IsVisible());
+
+  SecondOpening second = SendAgainThenLetBothAnswer();
+  EXPECT_EQ(second.fieldsOnOpening, std::vector<std::u16string>(5)) << "the opening starts empty";
+  EXPECT_TRUE(second.okEnabledOnOpening);
+  EXPECT_TRUE(second.requested);
+  EXPECT_FALSE(second.lateBox) << "the first opening's answer was reported";
+  EXPECT_TRUE(second.ended);
+  EXPECT_TRUE(second.openAfterFailure);
+  EXPECT_EQ(second.accountAfterFailure, u"13700000009");
+  EXPECT_EQ(boxes_->Texts(), std::vector<std::u16string>{std::u16string(kOther)});
+  EXPECT_EQ(first_.Requests().size(), 1u);
+  EXPECT_EQ(second_.Requests().size(), 1u);
 }
 
 // The member closed the dialog before the answer came. An account made is still reported, in a
@@ -350,7 +375,7 @@ TEST_F(SignUpTest, ASilentServiceNeitherBlocksNorReachesALaterOpening) {
 TEST_F(SignUpTest, AnAccountMadeAfterTheDialogClosedIsReported) {
   UseDemoService();
   MessageBoxes boxes;
-  auto& login = *new CDlgLogin;  // never destroyed, as in the program
+  auto& login = TestScope::Keep<CDlgLogin>();
   login.CreateModeless(nullptr);
   CDlgSignUp& dialog = login.SignUp();
   const struct {

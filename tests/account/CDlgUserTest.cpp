@@ -39,10 +39,7 @@ class UserPageTest : public AccountTest {
     return *page_;
   }
 
-  void Show(const std::string& answer) {
-    Page().AnswerBuffer() = answer;
-    Page().Send(UM_DETAILS_READY);
-  }
+  void Show(const std::string& answer) { Page().Ref().SendWith(UM_DETAILS_READY, answer); }
 
   std::unique_ptr<ui::Window> owner_;
   std::unique_ptr<CDlgUser> page_;

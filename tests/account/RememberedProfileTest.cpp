@@ -39,7 +39,7 @@ class RememberedProfileTest : public AccountTest {
 
   // A login window as the next start of the program would create it.
   CDlgLogin& NextStartsLoginWindow() {
-    auto* login = new CDlgLogin;  // kept, as the program keeps it
+    auto* login = &TestScope::Keep<CDlgLogin>();
     login->CreateModeless(nullptr);
     return *login;
   }

@@ -50,9 +50,9 @@ class MainWindow : public ShellTest {
     ShellTest::TearDown();
   }
 
-  // Never destroyed: the online poller and the hall's workers hold it, as in the program.
+  // Kept until the test ends, with the online poller and the hall's workers that serve it.
   CKorvanaDlg& Open() {
-    auto* window = new CKorvanaDlg;
+    auto* window = &TestScope::Keep<CKorvanaDlg>();
     ui::Application::SetMainWindow(window);
     window->CreateModeless(nullptr);
     firstTitle_ = window->Title();
@@ -122,7 +122,7 @@ TEST_P(ReadyReport, ComesOnceTheHallsFirstLoadHasEnded) {
   }
   MessageBoxes boxes;
   std::vector<std::string> lines;
-  auto* window = new CKorvanaDlg;
+  auto* window = &TestScope::Keep<CKorvanaDlg>();
   window->ReportWhenHallReady([&](const std::string& line) { lines.push_back(line); });
   ui::Application::SetMainWindow(window);
   window->CreateModeless(nullptr);

@@ -121,7 +121,7 @@ TEST_F(VersionCheckFaults, TheGoodDocumentIsThisBuildsVersion) {
   UseUpdateServer(server.BaseUrl());
   MessageBoxes boxes;
 
-  auto* dialog = new CDlgCheckVersion;  // kept: its worker may still post
+  auto* dialog = &TestScope::Keep<CDlgCheckVersion>();
   EXPECT_EQ(dialog->RunModal(), CDlgCheckVersion::kVersionEqual);
   EXPECT_TRUE(boxes.Shown().empty());
 }
@@ -140,7 +140,7 @@ TEST_P(VersionCheckUnderFault, EndsTheProgramAsItOwesTheMember) {
   const std::set<QWidget*> visibleBefore = VisibleWindows();
   std::set<QWidget*> visibleDuring;
   Soon([&] { visibleDuring = VisibleWindows(); });
-  auto* app = new CKorvanaApp;  // kept: the check's worker may still post
+  auto* app = &TestScope::Keep<CKorvanaApp>();
 
   EXPECT_EQ(app->InitInstance(), expected.endCode);
   EXPECT_EQ(app->ExitCode(), expected.exitCode);

@@ -47,9 +47,9 @@ class VersionCheck : public ShellTest {
     ShellTest::TearDown();
   }
 
-  // The dialog outlives the test: its worker may still post after the end code is known.
+  // Kept until the test ends: its worker may still post after the end code is known.
   int RunCheck() {
-    dialog_ = new CDlgCheckVersion;
+    dialog_ = &TestScope::Keep<CDlgCheckVersion>();
     return dialog_->RunModal();
   }
 
@@ -215,7 +215,7 @@ TEST_F(VersionCheck, EnterDuringTheCheckDoesNotEndIt) {
   UseService(server.BaseUrl(), server.BaseUrl());
   SetHttpLimits(FaultTestHttpLimits());
   MessageBoxes boxes;
-  dialog_ = new CDlgCheckVersion;
+  dialog_ = &TestScope::Keep<CDlgCheckVersion>();
   bool pressed = false;
   QTimer::singleShot(0, [&] {
     ASSERT_TRUE(server.WaitForRequests(1));
@@ -245,7 +245,7 @@ TEST_F(StartUp, EqualVersionsOpenTheSkinnedMainWindowUntilEsc) {
   UseService(service.ApiUrl(), service.UpdateUrl());
   MessageBoxes boxes;
   bool mainWindowShown = false;
-  auto* app = new CKorvanaApp;  // kept: the pollers hold its main window
+  auto* app = &TestScope::Keep<CKorvanaApp>();
   // Esc once the hall's first load has ended, so that it does not run on into another test.
   When(
       [&] {
@@ -274,7 +274,7 @@ TEST_F(StartUp, EscDuringTheCheckEndsWithTheCancelledStatus) {
   server.SetDefaultReply(ScriptedReply::NeverAnswer());
   UseService(server.BaseUrl(), server.BaseUrl());
   MessageBoxes boxes;
-  auto* app = new CKorvanaApp;
+  auto* app = &TestScope::Keep<CKorvanaApp>();
   // Before the main window, the check is the program's one window on screen.
   auto checkWindow = [] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -325,7 +325,7 @@ TEST_P(StartUpEnds, WithoutTheMainWindow) {
   }
   MessageBoxes boxes;
   boxes.AnswerNext(c.answer);
-  auto* app = new CKorvanaApp;
+  auto* app = &TestScope::Keep<CKorvanaApp>();
 
   EXPECT_EQ(app->InitInstance(), c.expected);
   EXPECT_EQ(app->ExitCode(), c.exitCode);

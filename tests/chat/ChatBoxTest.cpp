@@ -13,6 +13,7 @@
 
 #include "chat/CDlgChatBox.h"
 #include "net/TextHelpers.h"
+#include "platform/ui/Worker.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgChatBoxTemplate.h"
 #include "tests/chat/ChatTestSupport.h"
@@ -294,6 +295,29 @@ TEST_F(ChatBoxFaults, EnterWhileASendRunsDoesNothing) {
   server.Stop();
   ASSERT_TRUE(WaitForSendToEnd(window));
   EXPECT_EQ(boxes_->Texts(), std::vector<std::u16string>{std::u16string(kSendFailed)});
+}
+
+// The window goes while its detail worker and a send wait on a silent service: when the
+// requests then fail, the workers end without reaching it, and no box speaks of it.
+TEST_F(ChatBoxFaults, AWindowDestroyedWhileItsRequestsRunIsLeftAlone) {
+  ScriptedHttpServer& server = KeptServer();
+  server.SetDefaultReply(ScriptedReply::NeverAnswer());
+  UseService(server.BaseUrl(), server.BaseUrl());
+  Session::Instance().SetLogin("tok", u"5", u"13800138001");
+  auto window = std::make_unique<CDlgChatBox>();
+  window->SetOtherUser(u"7", u"13912345678");
+  window->SetTaskId(u"9");
+  window->CreateModeless(nullptr);
+  window->Show();
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 1; }));
+  TypeAndPressEnter(*window, QStringLiteral("在吗"));
+  ASSERT_TRUE(WaitFor([&] { return server.Requests().size() == 2; }));
+  ASSERT_EQ(ui::RunningWorkers(), 2);
+
+  window.reset();
+  server.Stop();
+  ASSERT_TRUE(WaitFor([] { return ui::RunningWorkers() == 0; }));
+  EXPECT_TRUE(boxes_->Shown().empty());
 }
 
 TEST_F(ChatBoxFaults, FailedAddGivesTheButtonBack) {

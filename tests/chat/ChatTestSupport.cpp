@@ -54,7 +54,7 @@ std::vector<TaskItemRecord> TodaysItems(const std::string& apiBase, const Member
 
 CDlgChatBox& OpenChatWindow(std::u16string_view otherUserId, std::u16string_view otherUserName,
                             std::u16string_view taskId) {
-  auto* window = new CDlgChatBox;
+  auto* window = &TestScope::Keep<CDlgChatBox>();
   window->SetOtherUser(std::u16string(otherUserId), std::u16string(otherUserName));
   window->SetTaskId(std::u16string(taskId));
   window->CreateModeless(nullptr);

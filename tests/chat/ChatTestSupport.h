@@ -37,8 +37,7 @@ std::vector<ChatMessageRecord> TakeMessages(const std::string& apiBase, const Me
 // The member's task items of today.
 std::vector<TaskItemRecord> TodaysItems(const std::string& apiBase, const Member& member);
 
-// A chat window created and shown as the registry does; it is never destroyed, since its
-// workers may outlive the test.
+// A chat window created and shown as the registry does, kept until the test ends.
 CDlgChatBox& OpenChatWindow(std::u16string_view otherUserId, std::u16string_view otherUserName,
                             std::u16string_view taskId);
 // The detail worker has filled the labels (or emptied them).

@@ -48,10 +48,8 @@ class Conversation : public ShellTest {
   }
 
   void TearDown() override {
-    // The windows and their pollers live on, as in the program; the pollers slow down and the
-    // windows leave the screen.
+    // The windows go when the test ends, and their pollers with them.
     MessagePoller::SetPeriodForTests(MessagePoller::kPeriod);
-    for (QWidget* widget : QApplication::topLevelWidgets()) widget->hide();
     ShellTest::TearDown();
   }
 
@@ -61,12 +59,12 @@ class Conversation : public ShellTest {
     UseService(apiBase_, service.UpdateUrl());
   }
 
-  // Never destroyed: the pollers and the hall's workers hold it, as in the program. The first
+  // Kept until the test ends, with the pollers and the hall's workers that serve it. The first
   // client's window is the application's main window.
   Client OpenClient(std::u16string_view account) {
     Client client;
     client.member = LogIn(apiBase_, account);
-    client.window = new CKorvanaDlg;
+    client.window = &TestScope::Keep<CKorvanaDlg>();
     if (ui::Application::MainWindow() == nullptr) ui::Application::SetMainWindow(client.window);
     client.window->CreateModeless(nullptr);
     client.window->Show();
@@ -268,7 +266,7 @@ TEST_P(OwnId, IsComparedIgnoringLetterCase) {
   UseService(server.BaseUrl(), server.BaseUrl());
   Client a;
   a.member = Member{"tok", GetParam().sessionUserId, u"13800138001"};
-  a.window = new CKorvanaDlg;
+  a.window = &TestScope::Keep<CKorvanaDlg>();
   ui::Application::SetMainWindow(a.window);
   a.window->CreateModeless(nullptr);
   ASSERT_TRUE(WaitFor([&] { return a.window->Room().Grid(CDlgRoomIds::kGrid).RowCount() == 1; }));
@@ -310,7 +308,7 @@ TEST_P(MessagesAnswer, OpensAWindowPerMessageElementOnly) {
   UseService(server.BaseUrl(), server.BaseUrl());
   Client a;
   a.member = Member{"tok", u"5", u"13800138001"};
-  a.window = new CKorvanaDlg;
+  a.window = &TestScope::Keep<CKorvanaDlg>();
   ui::Application::SetMainWindow(a.window);
   a.window->CreateModeless(nullptr);
   StartPolling(a);

@@ -58,7 +58,7 @@ TEST_F(FirstRun, TheTaskHallShowsTheServiceTasksAndEscEnds) {
   std::vector<Row> expected = TasksOfTheService(service.ApiUrl());
   ASSERT_FALSE(expected.empty());
   MessageBoxes boxes;
-  auto* app = new CKorvanaApp;  // kept: its main window is held by the pollers
+  auto* app = &TestScope::Keep<CKorvanaApp>();
   std::vector<Row> shown;
   bool loginShown = false;
   bool hallStillShown = false;

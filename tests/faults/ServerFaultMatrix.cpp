@@ -169,7 +169,7 @@ void ServerFaultMatrix::PointAtRefusedPort() {
 }
 
 CKorvanaDlg& ServerFaultMatrix::OpenMainWindow(bool pollerRefused) {
-  main_ = new CKorvanaDlg;  // never destroyed, as in the program: pollers hold it
+  main_ = &TestScope::Keep<CKorvanaDlg>();
   ui::Application::SetMainWindow(main_);
   if (pollerRefused) PointAtRefusedPort();
   // The hall's first load is only posted here and forms its address when it runs.

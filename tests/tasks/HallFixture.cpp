@@ -14,38 +14,18 @@
 #include "session/Session.h"
 
 namespace korvana::test {
-namespace {
-
-constexpr int kPatienceMs = 30000;
-
-}  // namespace
-
-void HallFixture::SetUp() {
-  Session::Instance().ResetForTests();
-  ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& request) {
-    boxes_.push_back(request);
-    main_.Record("box:" + WideToUtf8(request.text));
-    return ui::kOk;
-  });
-}
-
+// Every load that was started ends first, so that its boxes are recorded in its own test.
 void HallFixture::TearDown() {
-  // No worker of the page may outlive it: every load that was started has to end first.
   QApplication::processEvents();
-  EXPECT_TRUE(
-      QTest::qWaitFor([this] { return main_.Count("show") == main_.Count("hide"); }, kPatienceMs));
-  ui::SetMessageBoxResponder({});
-  ui::Application::SetMainWindow(nullptr);
-  Session::Instance().ResetForTests();
+  EXPECT_TRUE(WaitFor([this] { return main_.Count("show") == main_.Count("hide"); }));
+  PageFixture::TearDown();
 }
 
 void HallFixture::OpenHall(const std::string& apiBase) {
   AppSettings settings;
   settings.apiBaseUrl = apiBase;
   settings.productSite = u"https://www.korvana.example.org";
-  ReplaceSettings(settings);
-  main_.CreateModeless(nullptr);
-  ui::Application::SetMainWindow(&main_);
+  OpenMainWindow(settings);
   room_.CreateChild(&main_);
   room_.Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.Widget()));
@@ -53,7 +33,7 @@ void HallFixture::OpenHall(const std::string& apiBase) {
 }
 
 bool HallFixture::WaitForLoads(int count) {
-  return QTest::qWaitFor([this, count] { return LoadsEnded() >= count; }, kPatienceMs);
+  return WaitFor([this, count] { return LoadsEnded() >= count; });
 }
 
 void HallFixture::TypeInFilter(const QString& keys) {

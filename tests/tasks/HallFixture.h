@@ -1,10 +1,6 @@
 #pragma once
 
-// The task hall as the member sees it: a page inside a main window that records what the page
-// sends it, message boxes answered through the window layer's seam and recorded in the same
-// order.
-
-#include <gtest/gtest.h>
+// The task hall as the member sees it: a page inside the recording main window (PageFixture).
 
 #include <QString>
 #include <QTableView>
@@ -12,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgRoomTemplate.h"
 #include "tasks/CDlgRoom.h"
 #include "tasks/TaskHallGrid.h"
-#include "tests/tasks/RecordingMainWindow.h"
+#include "tests/tasks/PageFixture.h"
 
 namespace korvana::test {
 
@@ -33,9 +28,8 @@ struct NoChatShown {
   bool readOnly = false;
 };
 
-class HallFixture : public ::testing::Test {
+class HallFixture : public PageFixture {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
   // Shows the main window with the task hall in it, talking to apiBase, and waits for the load
@@ -56,9 +50,7 @@ class HallFixture : public ::testing::Test {
   // The texts of one column from the top row down.
   std::vector<std::u16string> ColumnTexts(int column);
 
-  RecordingMainWindow main_;
   HallPage room_;
-  std::vector<ui::MessageBoxRequest> boxes_;
 };
 
 }  // namespace korvana::test

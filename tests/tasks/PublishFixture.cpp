@@ -10,19 +10,8 @@
 #include "session/Session.h"
 
 namespace korvana::test {
-namespace {
-
-constexpr int kPatienceMs = 30000;
-
-}  // namespace
-
 void PublishFixture::SetUp() {
-  Session::Instance().ResetForTests();
-  ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& request) {
-    boxes_.push_back(request);
-    main_.Record("box:" + WideToUtf8(request.text));
-    return ui::kOk;
-  });
+  PageFixture::SetUp();
   // As the real main window: the hall is shown in place of the publish page and reloads.
   main_.OnHallButton([this] {
     page_.Hide();
@@ -33,22 +22,18 @@ void PublishFixture::SetUp() {
 
 void PublishFixture::TearDown() {
   EXPECT_TRUE(WaitUntilDone());
-  ui::SetMessageBoxResponder([](const ui::MessageBoxRequest&) { return ui::kOk; });
-  ui::Application::SetMainWindow(nullptr);
-  Session::Instance().ResetForTests();
+  PageFixture::TearDown();
 }
 
 void PublishFixture::OpenPage(const std::string& apiBase) {
   AppSettings settings;
   settings.apiBaseUrl = apiBase;
-  ReplaceSettings(settings);
-  main_.CreateModeless(nullptr);
-  ui::Application::SetMainWindow(&main_);
+  OpenMainWindow(settings);
   room_.CreateChild(&main_);
   page_.CreateChild(&main_);
   page_.Show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main_.Widget()));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return main_.Count("hide") == 1; }, kPatienceMs));
+  ASSERT_TRUE(WaitFor([this] { return main_.Count("hide") == 1; }));
   main_.Clear();
 }
 
@@ -63,14 +48,12 @@ bool PublishFixture::Publish() {
 }
 
 bool PublishFixture::WaitUntilDone() {
-  return QTest::qWaitFor(
-      [this] {
-        // The hall button is posted by the worker before it enables "确定发布" again.
-        QApplication::processEvents();
-        return page_.IsEnabled(ui::kOk) && main_.Count("show") == main_.Count("hide") &&
-               main_.Count("hall") == main_.Count("show");
-      },
-      kPatienceMs);
+  return WaitFor([this] {
+    // The hall button is posted by the worker before it enables "确定发布" again.
+    QApplication::processEvents();
+    return page_.IsEnabled(ui::kOk) && main_.Count("show") == main_.Count("hide") &&
+           main_.Count("hall") == main_.Count("show");
+  });
 }
 
 }  // namespace korvana::test

@@ -1,24 +1,20 @@
 #pragma once
 
-// The publish page as the member sees it: inside a main window that records what the page sends
-// it and whose "接单大厅" button shows and reloads a task hall beside the page, with message boxes
-// answered through the window layer's seam and recorded in the same order.
-
-#include <gtest/gtest.h>
+// The publish page as the member sees it: inside the recording main window (PageFixture), whose
+// "接单大厅" button shows and reloads a task hall beside the page.
 
 #include <QString>
 #include <string>
 #include <vector>
 
-#include "platform/ui/MessageBox.h"
 #include "res/CDlgTaskEditTemplate.h"
 #include "tasks/CDlgTaskEdit.h"
 #include "tests/tasks/HallFixture.h"
-#include "tests/tasks/RecordingMainWindow.h"
+#include "tests/tasks/PageFixture.h"
 
 namespace korvana::test {
 
-class PublishFixture : public ::testing::Test {
+class PublishFixture : public PageFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -35,10 +31,8 @@ class PublishFixture : public ::testing::Test {
   std::u16string Price() const { return page_.Text(CDlgTaskEditIds::kPriceField); }
   std::u16string Note() const { return page_.Text(CDlgTaskEditIds::kRequirementField); }
 
-  RecordingMainWindow main_;
   CDlgTaskEdit page_;
   HallPage room_;
-  std::vector<ui::MessageBoxRequest> boxes_;
 };
 
 }  // namespace korvana::test

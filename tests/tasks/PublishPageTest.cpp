@@ -79,7 +79,7 @@ TEST_F(PublishServiceTest, PublishesWhatWasTypedAndTheHallShowsItFirst) {
     Fill(c.price, c.note);
     const std::u16string typedNote = Note();  // with the edit's own line ends
     ASSERT_TRUE(Publish());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main_.Count("hide") == 1; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return main_.Count("hide") == 1; }));
     EXPECT_EQ(main_.Events(), (std::vector<std::string>{kSaved, "hall", "show", "hide"}));
 
     TaskRecord stored = NewestTask();
@@ -102,7 +102,7 @@ TEST_F(PublishServiceTest, PressingAgainPublishesASecondIdenticalTask) {
   Fill(u"77", u"twice");
   ASSERT_TRUE(Publish());
   const std::u16string first = NewestTask().id;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main_.Count("hide") == 1; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return main_.Count("hide") == 1; }));
   ASSERT_TRUE(Publish());
   TaskRecord second = NewestTask();
   EXPECT_NE(second.id, first);
@@ -127,7 +127,7 @@ class PublishFaultTest : public PublishFixture {
   }
 
   // Handles events meanwhile: the worker reads the fields through the user-interface thread.
-  bool ServerGot(std::size_t count, int patienceMs = 30000) {
+  bool ServerGot(std::size_t count, int patienceMs = kPatienceMs) {
     return QTest::qWaitFor([&] { return server_.Requests().size() >= count; }, patienceMs);
   }
 

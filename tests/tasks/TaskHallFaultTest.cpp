@@ -119,8 +119,7 @@ TEST_F(TaskHallFaultTest, ContactOnAnEmptyRowOpensNoChat) {
   CDlgChatBox* chat = room_.ChatWindows().Find(ChatWindowRegistry::Key(u"2", u"2"));
   ASSERT_NE(chat, nullptr);
   // Its details load on a worker, which has to end before the page does.
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return chat->Text(CDlgChatBoxIds::kShopLabel) != u"***"; }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return chat->Text(CDlgChatBoxIds::kShopLabel) != u"***"; }));
 }
 
 // A publisher without chat is named by QQ number, also on a row that names no task.

@@ -68,7 +68,7 @@ class TaskListFaultTest : public TaskListFixture {
 
   // Handles events meanwhile: the page's workers send to the user-interface thread before they
   // reach the server.
-  bool ServerGot(std::size_t count, int patienceMs = 30000) {
+  bool ServerGot(std::size_t count, int patienceMs = kPatienceMs) {
     return QTest::qWaitFor([&] { return server_.Requests().size() >= count; }, patienceMs);
   }
 
@@ -336,7 +336,7 @@ TEST_F(TaskListEditTest, AnEditAndAStatusChangeNeverOverlap) {
     return ui::kOk;
   });
   EditCell(0, kListNote, "changed");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server_.Requests().size() >= 5; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return server_.Requests().size() >= 5; }));
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_FALSE(statusSentWhileEditRan);
   std::vector<std::string> targets;

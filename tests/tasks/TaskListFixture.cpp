@@ -12,44 +12,26 @@
 #include "session/Session.h"
 
 namespace korvana::test {
-namespace {
-
-constexpr int kPatienceMs = 30000;
-
-}  // namespace
-
 void TaskListFixture::SetUp() {
-  Session::Instance().ResetForTests();
-  ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& request) {
-    boxes_.push_back(request);
-    main_.Record("box:" + WideToUtf8(request.text));
-    if (boxAnswers_.empty()) return ui::kOk;
-    int answer = boxAnswers_.front();
-    boxAnswers_.erase(boxAnswers_.begin());
-    return answer;
-  });
+  PageFixture::SetUp();
   ui::SetMenuResponder([this](const std::vector<ui::MenuItem>& items, ui::Point screen) {
     menus_.push_back({items, screen});
     return menuChoice_;
   });
 }
 
+// Every request that was started ends first, so that its boxes are recorded in its own test.
 void TaskListFixture::TearDown() {
-  // No worker of the page may outlive it.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return page_.WorkersRunning() == 0; }, kPatienceMs));
+  EXPECT_TRUE(WaitFor([this] { return page_.WorkersRunning() == 0; }));
   QApplication::processEvents();
   ui::SetMenuResponder({});
-  ui::SetMessageBoxResponder([](const ui::MessageBoxRequest&) { return ui::kOk; });
-  ui::Application::SetMainWindow(nullptr);
-  Session::Instance().ResetForTests();
+  PageFixture::TearDown();
 }
 
 void TaskListFixture::OpenPage(const std::string& apiBase) {
   AppSettings settings;
   settings.apiBaseUrl = apiBase;
-  ReplaceSettings(settings);
-  main_.CreateModeless(nullptr);
-  ui::Application::SetMainWindow(&main_);
+  OpenMainWindow(settings);
   page_.CreateChild(&main_);
   page_.Show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main_.Widget()));
@@ -61,11 +43,9 @@ bool TaskListFixture::Load() {
 }
 
 bool TaskListFixture::WaitUntilIdle() {
-  return QTest::qWaitFor(
-      [this] {
-        return page_.WorkersRunning() == 0 && page_.IsEnabled(CDlgTaskListIds::kPeriodTabs);
-      },
-      kPatienceMs);
+  return WaitFor([this] {
+    return page_.WorkersRunning() == 0 && page_.IsEnabled(CDlgTaskListIds::kPeriodTabs);
+  });
 }
 
 bool TaskListFixture::ClickTab(int index) {
@@ -122,7 +102,7 @@ void TaskListFixture::EditCell(int row, int column, const QString& text) {
   editor->insert(text);
   QTest::keyClick(editor, Qt::Key_Return);
   // The delegate commits and closes its editor through the event queue.
-  ASSERT_TRUE(QTest::qWaitFor([this] { return OpenEditor() == nullptr; }, kPatienceMs));
+  ASSERT_TRUE(WaitFor([this] { return OpenEditor() == nullptr; }));
 }
 
 void TaskListFixture::ClickOperation(int row, int choice) {

@@ -1,10 +1,7 @@
 #pragma once
 
-// The task management page as the member sees it: a page inside a main window that records what
-// the page sends it, with message boxes and the operation menu answered through the window
-// layer's seams and recorded.
-
-#include <gtest/gtest.h>
+// The task management page as the member sees it: a page inside the recording main window
+// (PageFixture), with the operation menu answered through the window layer's seam and recorded.
 
 #include <QLineEdit>
 #include <QRect>
@@ -14,12 +11,11 @@
 #include <vector>
 
 #include "platform/ui/Menu.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/grid/ReportGrid.h"
 #include "res/CDlgTaskListTemplate.h"
 #include "tasks/CDlgTaskList.h"
 #include "tasks/TaskListGrid.h"
-#include "tests/tasks/RecordingMainWindow.h"
+#include "tests/tasks/PageFixture.h"
 
 namespace korvana::test {
 
@@ -28,7 +24,7 @@ struct ShownMenu {
   ui::Point screen;
 };
 
-class TaskListFixture : public ::testing::Test {
+class TaskListFixture : public PageFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -59,10 +55,7 @@ class TaskListFixture : public ::testing::Test {
   // Clicks the row's "操作" button; the menu that opens is answered with `choice` (0: dismissed).
   void ClickOperation(int row, int choice);
 
-  RecordingMainWindow main_;
   CDlgTaskList page_;
-  std::vector<ui::MessageBoxRequest> boxes_;
-  std::vector<int> boxAnswers_;  // answers for the next boxes in turn; OK once used up
   std::vector<ShownMenu> menus_;
   int menuChoice_ = 0;
 };

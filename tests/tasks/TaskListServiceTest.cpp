@@ -47,7 +47,7 @@ class TaskListServiceTest : public TaskListFixture {
 
   // The reload that a successful change starts: wait for the change, then for the load.
   [[nodiscard]] bool WaitForReload() {
-    return QTest::qWaitFor([this] { return main_.Count("hide") >= 2; }, 30000) && WaitUntilIdle();
+    return WaitFor([this] { return main_.Count("hide") >= 2; }) && WaitUntilIdle();
   }
 
   std::unique_ptr<ServiceProcess> service_;

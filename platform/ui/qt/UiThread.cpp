@@ -1,9 +1,11 @@
 #include "platform/ui/qt/UiThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -47,7 +49,58 @@ struct Finisher {
   std::shared_ptr<Rendezvous> rendezvous;
 };
 
+// The UI thread's end of QueueForUiThread. The queued work waits in `items`, under a lock the
+// thread checker sees; the toolkit's queue carries only one wake-up per item.
+class UiQueue : public QObject {
+ public:
+  static constexpr QEvent::Type kWakeUp = static_cast<QEvent::Type>(QEvent::User + 102);
+
+ protected:
+  void customEvent(QEvent* event) override;
+};
+
+std::mutex queueLock;
+UiQueue* queue = nullptr;  // null while there is no application
+std::deque<std::function<void()>> items;
+
+void UiQueue::customEvent(QEvent* event) {
+  if (event->type() != kWakeUp) return;
+  std::function<void()> work;
+  {
+    std::lock_guard guard(queueLock);
+    if (items.empty()) return;
+    work = std::move(items.front());
+    items.pop_front();
+  }
+  work();
+}
+
 }  // namespace
+
+bool QueueForUiThread(std::function<void()> work) {
+  std::lock_guard guard(queueLock);
+  if (queue == nullptr) return false;
+  items.push_back(std::move(work));
+  QCoreApplication::postEvent(queue, new QEvent(UiQueue::kWakeUp));
+  return true;
+}
+
+void OpenUiQueue() {
+  std::lock_guard guard(queueLock);
+  if (queue == nullptr) queue = new UiQueue;
+}
+
+// What is still queued is dropped: its waiting workers are released by what it owns.
+void CloseUiQueue() {
+  UiQueue* closing = nullptr;
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard guard(queueLock);
+    std::swap(closing, queue);
+    dropped.swap(items);
+  }
+  delete closing;
+}
 
 bool OnUiThread() {
   QCoreApplication* app = QCoreApplication::instance();

@@ -269,6 +269,17 @@ void WindowCore::SetMessageHandler(unsigned message,
   messageHandlers_[message] = std::move(handler);
 }
 
+void WindowCore::SetPayloadHandler(unsigned message, std::function<LResult(Payload&)> handler) {
+  payloadHandlers_[message] = std::move(handler);
+}
+
+LResult WindowCore::DispatchPayload(unsigned message, Payload& payload) {
+  auto found = payloadHandlers_.find(message);
+  if (found == payloadHandlers_.end()) return 0;
+  auto handler = found->second;
+  return handler(payload);
+}
+
 void WindowCore::SetCommandHandler(int id, std::function<void()> handler) {
   commandHandlers_[id] = std::move(handler);
 }

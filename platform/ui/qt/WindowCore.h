@@ -13,6 +13,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/InputMessage.h"
+#include "platform/ui/Payload.h"
 #include "platform/ui/Types.h"
 #include "platform/ui/qt/Control.h"
 
@@ -56,6 +57,8 @@ class WindowCore : public QObject {
   void Post(unsigned message, WParam wParam, LParam lParam);
   LResult Dispatch(unsigned message, WParam wParam, LParam lParam);
   void SetMessageHandler(unsigned message, std::function<LResult(WParam, LParam)> handler);
+  void SetPayloadHandler(unsigned message, std::function<LResult(Payload&)> handler);
+  LResult DispatchPayload(unsigned message, Payload& payload);
   void SetCommandHandler(int id, std::function<void()> handler);
   void RunCommand(int id);
   void PostClick(int id);
@@ -107,6 +110,7 @@ class WindowCore : public QObject {
   std::vector<std::unique_ptr<Control>> controls_;
   std::unordered_map<int, Control*> controlsById_;
   std::unordered_map<unsigned, std::function<LResult(WParam, LParam)>> messageHandlers_;
+  std::unordered_map<unsigned, std::function<LResult(Payload&)>> payloadHandlers_;
   std::unordered_map<int, std::function<void()>> commandHandlers_;
   // Posted items wait here, in order; the toolkit's queue carries only a wake-up for each. The
   // hand-over thereby goes through a lock of ours, which the thread checker sees (the toolkit's

@@ -71,6 +71,7 @@ class SampleWindow : public ui::Window {
 
   using ui::Window::OnCommand;
   using ui::Window::OnMessage;
+  using ui::Window::OnPayloadMessage;
 
  protected:
   void OnInitDialog() override;
