@@ -29,8 +29,8 @@ bool SameId(std::u16string_view a, std::u16string_view b) {
   return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
-void SendToMainWindow(unsigned message) {
-  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message);
+void SendToMainWindow(unsigned message, ui::WParam wParam = 0) {
+  if (ui::Window* mainWindow = ui::Application::MainWindow()) mainWindow->Send(message, wParam);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<
   OnCommand(kRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kHiddenRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kAutoRefreshBox, [this] { OnAutoRefreshClicked(); });
-  OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
+  OnMessage(UM_REFRESH, [this](ui::WParam wParam, ui::LParam) { return OnRefresh(wParam); });
   OnMessage(UM_ANSWER_READY, [this](ui::WParam, ui::LParam) { return OnAnswerReady(); });
 }
 
@@ -76,7 +76,7 @@ void CDlgRoom::OnAutoRefreshClicked() {
 }
 
 void CDlgRoom::OnTimer(int id) {
-  if (id == kAutoRefreshTimer) Post(UM_REFRESH);
+  if (id == kAutoRefreshTimer) Post(UM_REFRESH, kUnasked);
 }
 
 void CDlgRoom::OnSize(int width, int height) {
@@ -93,16 +93,16 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
 
 // The refresh lock makes the workers run one after the other; a trigger while one already waits
 // for the lock is left to that one.
-ui::LResult CDlgRoom::OnRefresh() {
+ui::LResult CDlgRoom::OnRefresh(ui::WParam unasked) {
   if (refresh_->inFlight.load() >= 2) return 0;
   ++refresh_->inFlight;
-  ui::StartWorker([this, state = refresh_] { ListTasks(state); });
+  ui::StartWorker([this, state = refresh_, unasked] { ListTasks(state, unasked); });
   return 0;
 }
 
-void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state) {
+void CDlgRoom::ListTasks(const std::shared_ptr<RefreshState>& state, ui::WParam unasked) {
   std::lock_guard<std::mutex> hold(state->lock);
-  SendToMainWindow(UM_SHOW_WAIT);
+  SendToMainWindow(UM_SHOW_WAIT, unasked);
   // The edit takes digits only, so the filter goes into the query as it is.
   std::u16string price = Text(kPriceFilter);
   int status = Perform(api::ListTasks(Settings().apiBaseUrl, price), state->answer);

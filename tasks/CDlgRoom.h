@@ -58,8 +58,9 @@ class CDlgRoom : public ui::Window {
   void StartAutoRefresh();
   void OnAutoRefreshClicked();
 
-  ui::LResult OnRefresh();
-  void ListTasks(const std::shared_ptr<RefreshState>& state);
+  // unasked: kUnasked for the timed refresh, which the member did not ask for.
+  ui::LResult OnRefresh(ui::WParam unasked);
+  void ListTasks(const std::shared_ptr<RefreshState>& state, ui::WParam unasked);
   ui::LResult OnAnswerReady();
 
   void OnContactClicked(int row);

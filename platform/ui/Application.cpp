@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <atomic>
 
+#include "platform/ui/qt/Accessibility.h"
 #include "platform/ui/qt/EventRouter.h"
 #include "platform/ui/qt/Skin.h"
 #include "platform/ui/qt/UiThread.h"
@@ -21,6 +22,7 @@ Application::Application(int& argc, char** argv)
   // Windows end their own runs; closing the last one must not end anything behind their back.
   detail::EventRouter::setQuitOnLastWindowClosed(false);
   detail::Skin::ApplyFont();
+  detail::InstallAccessibility();
 }
 
 Application::~Application() { mainWindow = nullptr; }

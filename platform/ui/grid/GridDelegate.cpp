@@ -37,6 +37,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     bool pushed = pressed_.under && pressed_.row == index.row() &&
                   pressed_.column == index.column() && pressed_.button == i;
     look.state |= pushed ? QStyle::State_Sunken : QStyle::State_Raised;
+    // The focused cell's first button is the one Space presses: it shows the focus.
+    if (i == 0 && (option.state & QStyle::State_HasFocus)) look.state |= QStyle::State_HasFocus;
     if (button.captionColor) {
       const GridColor& c = *button.captionColor;
       look.palette.setColor(QPalette::ButtonText, QColor(c.r, c.g, c.b));
