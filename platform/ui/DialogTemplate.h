@@ -59,7 +59,7 @@ struct ControlTemplate {
   // is stated, never guessed from positions.
   int labelFor = kNoId;
   // The name assistive technology reads for a control without a caption of its own.
-  std::u16string_view name;
+  std::u16string_view name = {};
 };
 
 // Window styles, or-ed together in DialogTemplate::style.
