@@ -207,7 +207,12 @@ int ReportGrid::FocusedRow() const {
 
 void ReportGrid::SetFocusedRow(int row) {
   if (row < 0 || row >= RowCount()) return;
-  QModelIndex index = impl_->model->index(row, impl_->view->FirstVisibleColumn());
+  // The focused column stays: a member who pressed a row's button from the keyboard stays on it.
+  const QModelIndex current = impl_->view->currentIndex();
+  const int column = current.isValid() && !impl_->view->isColumnHidden(current.column())
+                         ? current.column()
+                         : impl_->view->FirstVisibleColumn();
+  QModelIndex index = impl_->model->index(row, column);
   impl_->view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   impl_->view->scrollTo(index);
 }
