@@ -7,6 +7,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/grid/GridAccessible.h"
+#include "platform/ui/qt/ButtonWidget.h"
 #include "platform/ui/qt/LinkWidget.h"
 #include "platform/ui/qt/WindowCore.h"
 #include "platform/ui/qt/WindowWidget.h"
@@ -31,7 +32,12 @@ class WindowAccessible : public QAccessibleWidget {
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     const WindowWidget* window = static_cast<const WindowWidget*>(widget());
-    if (window->isWindow() && window->Core().IsModal()) state.modal = true;
+    // The main window runs modally too, but it is the program's frame: nothing around it is
+    // held up.
+    const WindowCore& core = window->Core();
+    if (window->isWindow() && core.IsModal() && &core.Owner() != Application::MainWindow()) {
+      state.modal = true;
+    }
     return state;
   }
 
@@ -78,7 +84,10 @@ class LinkAccessible : public QAccessibleWidget {
     }
     // Outside the assistive technology's request: opening may take a while.
     QMetaObject::invokeMethod(
-        Link(), [link = QPointer<LinkWidget>(Link())] { if (link) link->Open(); },
+        Link(),
+        [link = QPointer<LinkWidget>(Link())] {
+          if (link) link->Open();
+        },
         Qt::QueuedConnection);
   }
 
@@ -86,10 +95,57 @@ class LinkAccessible : public QAccessibleWidget {
   LinkWidget* Link() const { return static_cast<LinkWidget*>(widget()); }
 };
 
+// Push and picture buttons. A press from assistive technology is a click run from the event
+// loop: the command may open a modal window, whose loop would otherwise hold the request up
+// until that window closed. A navigation button reads as pressed while its page shows.
+class ButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ButtonAccessible(ButtonWidget* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    QString text = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && text.isEmpty()) return Button()->text();
+    return text;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (Button()->isCheckable()) {
+      state.checkable = true;
+      state.checked = Button()->isChecked();
+      state.pressed = Button()->isChecked();
+    }
+    return state;
+  }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& name) override {
+    if (name != pressAction()) {
+      QAccessibleWidget::doAction(name);
+      return;
+    }
+    if (!Button()->isEnabled()) return;
+    QMetaObject::invokeMethod(
+        Button(),
+        [button = QPointer<ButtonWidget>(Button())] {
+          if (button) button->click();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  ButtonWidget* Button() const { return static_cast<ButtonWidget*>(widget()); }
+};
+
 QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {
   if (QAccessibleInterface* grid = GridAccessible::Create(className, object)) return grid;
   if (auto* window = dynamic_cast<WindowWidget*>(object)) return new WindowAccessible(window);
   if (auto* link = dynamic_cast<LinkWidget*>(object)) return new LinkAccessible(link);
+  if (auto* button = dynamic_cast<ButtonWidget*>(object)) return new ButtonAccessible(button);
   return nullptr;
 }
 
