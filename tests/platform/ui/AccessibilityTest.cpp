@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "TestSupport.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Link.h"
+#include "platform/ui/grid/ReportGrid.h"
 
 namespace sample {
 namespace {
@@ -121,6 +124,40 @@ TEST_F(Accessibility, LinksReadAsLinksAndOpenWithReturnOrTheirAction) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
   ui::SetLinkOpener({});
   EXPECT_EQ(opened, (std::vector<std::u16string>(2, u"http://127.0.0.1/site")));
+}
+
+// The focus shows on every control that takes it, under the skin: the navigation buttons (whose
+// own rule came after the focus rule), links, and the button of a grid's focused cell.
+TEST_F(Accessibility, FocusShowsOnNavigationButtonsLinksAndGridButtons) {
+  SampleWindow window;
+  window.CreateModeless(nullptr);
+  QFile skin(QStringLiteral(":/korvana/skin/silver.qss"));
+  ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+  window.Widget()->setStyleSheet(QString::fromUtf8(skin.readAll()));
+  window.Show();
+  window.Widget()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+  ui::ReportGrid& grid = window.Grid(kGrid);
+  grid.AddColumn({u"", 100});
+  grid.AddRecord({ui::GridItem::WithButton({u"联系对方", 80, 0, std::nullopt})});
+  grid.Populate();
+
+  auto look = [](QWidget* widget) {
+    QCoreApplication::processEvents();
+    return widget->grab().toImage();
+  };
+  for (int id : {kPicture, kLink, kGrid}) {
+    SCOPED_TRACE(id);
+    QWidget* control = window.ControlWidget(id);
+    window.Focus(kDigits);
+    const QImage unfocused = look(control);
+    window.Focus(id);
+    if (id == kGrid) grid.SetFocusedRow(0);
+    ASSERT_TRUE(control->hasFocus());
+    EXPECT_NE(look(control), unfocused);
+    window.Focus(kDigits);
+    EXPECT_EQ(look(control), unfocused) << "the look comes back once the focus has gone";
+  }
 }
 
 }  // namespace
