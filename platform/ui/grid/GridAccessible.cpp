@@ -76,9 +76,8 @@ class GridCellAccessible : public QAccessibleInterface,
     if (!shown.intersects(view_->visualRect(Index()))) state.offscreen = true;
     state.focusable = true;
     state.selectable = true;
-    state.multiSelectable =
-        view_->selectionMode() == QAbstractItemView::ExtendedSelection ||
-        view_->selectionMode() == QAbstractItemView::MultiSelection;
+    state.multiSelectable = view_->selectionMode() == QAbstractItemView::ExtendedSelection ||
+                            view_->selectionMode() == QAbstractItemView::MultiSelection;
     if (isSelected()) state.selected = true;
     const QModelIndex current = view_->currentIndex();
     if (current.row() == row_ && current.column() == ModelColumn()) {
@@ -167,8 +166,7 @@ class GridCellAccessible : public QAccessibleInterface,
     *start = *end = 0;
     return {};
   }
-  QString textAfterOffset(int, QAccessible::TextBoundaryType, int* start,
-                          int* end) const override {
+  QString textAfterOffset(int, QAccessible::TextBoundaryType, int* start, int* end) const override {
     *start = *end = characterCount();
     return {};
   }
@@ -179,9 +177,7 @@ class GridCellAccessible : public QAccessibleInterface,
     *end = static_cast<int>(whole.size());
     return whole;
   }
-  int characterCount() const override {
-    return static_cast<int>(text(QAccessible::Name).size());
-  }
+  int characterCount() const override { return static_cast<int>(text(QAccessible::Name).size()); }
   QRect characterRect(int) const override { return {}; }
   int offsetAtPoint(const QPoint&) const override { return -1; }
   void scrollToSubstring(int, int) override {}
@@ -240,9 +236,7 @@ int GridAccessible::ShownColumn(int modelColumn) const {
 
 bool GridAccessible::HeaderShown() const { return !View()->horizontalHeader()->isHidden(); }
 
-int GridAccessible::columnCount() const {
-  return static_cast<int>(View()->ShownColumns().size());
-}
+int GridAccessible::columnCount() const { return static_cast<int>(View()->ShownColumns().size()); }
 
 int GridAccessible::rowCount() const { return Model()->rowCount(); }
 

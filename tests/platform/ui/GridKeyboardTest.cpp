@@ -134,8 +134,8 @@ TEST_F(GridKeyboardTest, AssistiveTechnologySeesTheShownColumnsAndCanPressButton
   QStringList names;
   for (int i = 0; i < table->childCount(); ++i) names << table->child(i)->text(QAccessible::Name);
   EXPECT_EQ(names.mid(0, 6), (QStringList{"发布人", "价格", "要求", "时间", "联系对方", "操作"}));
-  EXPECT_EQ(names.mid(12, 6), (QStringList{"u1", "9", "要求", "2024-05-01 10:00:00", "联系对方",
-                                           "操作"}));
+  EXPECT_EQ(names.mid(12, 6),
+            (QStringList{"u1", "9", "要求", "2024-05-01 10:00:00", "联系对方", "操作"}));
   for (const QString& name : names) {
     EXPECT_FALSE(name.startsWith("task-") || name.startsWith("id-") || name.startsWith("qq-"))
         << name.toStdString();
