@@ -66,7 +66,7 @@ class CKorvanaDlg : public ui::Window {
   void ShowLoginWindow();
   ui::LResult OnNeedLogin();
   ui::LResult OnLoggedIn();
-  ui::LResult OnShowWait();
+  ui::LResult OnShowWait(ui::WParam unasked);
   ui::LResult OnHideWait();
 
   // CKorvanaDlgPolling.cpp

@@ -17,7 +17,7 @@ void CKorvanaDlg::RegisterNavigation() {
   OnCommand(kLoginButton, [this] { ShowLoginWindow(); });
   OnMessage(UM_NEED_LOGIN, [this](ui::WParam, ui::LParam) { return OnNeedLogin(); });
   OnMessage(UM_LOGGED_IN, [this](ui::WParam, ui::LParam) { return OnLoggedIn(); });
-  OnMessage(UM_SHOW_WAIT, [this](ui::WParam, ui::LParam) { return OnShowWait(); });
+  OnMessage(UM_SHOW_WAIT, [this](ui::WParam unasked, ui::LParam) { return OnShowWait(unasked); });
   OnMessage(UM_HIDE_WAIT, [this](ui::WParam, ui::LParam) { return OnHideWait(); });
 }
 
@@ -89,7 +89,10 @@ ui::LResult CKorvanaDlg::OnLoggedIn() {
   return 0;
 }
 
-ui::LResult CKorvanaDlg::OnShowWait() {
+// Read out to a screen reader only for a request the member made: the hall's refresh every
+// minute must not interrupt what is being read.
+ui::LResult CKorvanaDlg::OnShowWait(ui::WParam unasked) {
+  loading_.SetAlert(unasked != kUnasked);
   loading_.Show();
   loading_.CenterOver(*this);
   return 0;

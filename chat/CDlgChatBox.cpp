@@ -1,6 +1,7 @@
 #include "chat/CDlgChatBox.h"
 
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "net/AnswerReaders.h"
@@ -86,6 +87,16 @@ void CDlgChatBox::SetUpGrid() {
   grid.SetFixedRowHeight(false);
   grid.SetGridLines(ui::GridLines::Dashed);
   grid.AddColumn({.caption = u"", .width = 0});
+  // A message that arrives is read out, and every row says whose it is: the member's own are the
+  // ones on the right.
+  grid.SetAnnounceNewRows(true);
+  grid.SetSpokenText([this](int row, int item) {
+    ui::ReportGrid& messages = Grid(kMessageGrid);
+    std::optional<ui::GridItem> shown = messages.Item(row, item);
+    if (!shown) return std::u16string();
+    std::u16string whose = shown->align == ui::GridAlign::Right ? u"我" : otherUserName_;
+    return whose + u"：" + shown->text;
+  });
 }
 
 void CDlgChatBox::SetUpTitle() { SetTitle(FormatTitle(otherUserName_, taskId_)); }

@@ -11,13 +11,15 @@ using namespace CDlgChatBoxIds;
 // x 359 on.
 constexpr ui::ControlTemplate kControls[] = {
     {kInputBox, ControlKind::Edit, 7, 184, 334, 34, u"",
-     cs::MultiLine | cs::AutoHScroll | cs::VScroll | cs::Border},
+     cs::MultiLine | cs::AutoHScroll | cs::VScroll | cs::Border, ui::kNoId, u"输入消息"},
     {kSendButton, ControlKind::DefPushButton, 270, 224, 72, 14, u"发送消息", cs::Visible},
     {kAddButton, ControlKind::PushButton, 381, 209, 112, 20, u"将此任务加入我的任务管理",
      cs::Visible},
-    {kMessageGrid, ControlKind::ReportGrid, 7, 7, 334, 171, u"", cs::StaticEdge},
+    {kMessageGrid, ControlKind::ReportGrid, 7, 7, 334, 171, u"", cs::StaticEdge, ui::kNoId,
+     u"聊天记录"},
     {kRequirementField, ControlKind::Edit, 359, 7, 157, 74, u"",
-     cs::MultiLine | cs::ReadOnly | cs::VScroll | cs::HScroll | cs::WantReturn | cs::Border},
+     cs::MultiLine | cs::ReadOnly | cs::VScroll | cs::HScroll | cs::WantReturn | cs::Border,
+     ui::kNoId, u"任务要求"},
     {kQqLabel, ControlKind::Static, 361, 129, 83, 8, u"***", cs::Visible},
     {kQqGroupLabel, ControlKind::Static, 361, 160, 82, 8, u"***", cs::Visible},
     {kAccountLabel, ControlKind::Static, 361, 191, 86, 8, u"***", cs::Visible},

@@ -14,8 +14,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {kRememberBox, ControlKind::CheckBox, 157, 30, 40, 10, u"记住我", 0},
     {kSubmitButton, ControlKind::DefPushButton, 46, 50, 126, 26, u"登录", 0},
     {kSignUpButton, ControlKind::PushButton, 156, 7, 50, 14, u"免费注册", 0},
-    {ui::kNoId, ControlKind::Static, 7, 9, 28, 8, u"手机号:", 0},
-    {ui::kNoId, ControlKind::Static, 15, 30, 20, 8, u"密码:", 0},
+    {ui::kNoId, ControlKind::Static, 7, 9, 28, 8, u"手机号:", 0, kAccountEdit},
+    {ui::kNoId, ControlKind::Static, 15, 30, 20, 8, u"密码:", 0, kPasswordEdit},
 };
 
 }  // namespace

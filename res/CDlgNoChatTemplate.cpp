@@ -13,7 +13,7 @@ constexpr ui::ControlTemplate kControls[] = {
      cs::ReadOnly | cs::AutoHScroll | cs::Border},
     // A plain push button, but OK by its id: Enter ends the dialog through it, as Esc does.
     {ui::kOk, ControlKind::PushButton, 96, 65, 50, 14, u"关闭窗口", cs::Visible},
-    {ui::kNoId, ControlKind::Static, 50, 44, 36, 8, u"QQ号码：", cs::Visible},
+    {ui::kNoId, ControlKind::Static, 50, 44, 36, 8, u"QQ号码：", cs::Visible, kQqField},
 };
 
 }  // namespace

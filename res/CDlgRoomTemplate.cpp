@@ -13,9 +13,9 @@ constexpr ui::ControlTemplate kControls[] = {
      cs::DigitsOnly | cs::AutoHScroll | cs::Border},
     {kAutoRefreshBox, ControlKind::CheckBox, 225, 29, 72, 10, u"每分钟自动刷新", cs::Visible},
     {kHiddenRefreshButton, ControlKind::PushButton, 168, 41, 50, 14, u"手动刷新", cs::Hidden},
-    {kGrid, ControlKind::ReportGrid, 7, 70, 709, 266, u"", cs::StaticEdge},
+    {kGrid, ControlKind::ReportGrid, 7, 70, 709, 266, u"", cs::StaticEdge, ui::kNoId, u"任务大厅"},
     {kFilterFrame, ControlKind::GroupBox, 7, 7, 709, 52, u"条件筛选", cs::Visible},
-    {ui::kNoId, ControlKind::Static, 32, 28, 36, 8, u"价格匹配:", cs::Visible},
+    {ui::kNoId, ControlKind::Static, 32, 28, 36, 8, u"价格匹配:", cs::Visible, kPriceFilter},
     {kRefreshButton, ControlKind::PushButton, 168, 26, 50, 14, u"确定 / 刷新", cs::Visible},
     // Caption and target are the product site, a setting: the page fills both in. Wide enough
     // for an address of 40 characters.

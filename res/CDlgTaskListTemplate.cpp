@@ -10,7 +10,7 @@ using namespace CDlgTaskListIds;
 constexpr ui::ControlTemplate kControls[] = {
     {kPeriodTabs, ControlKind::TabBar, 7, 7, 479, 13, u"", cs::Visible},
     {kGrid, ControlKind::ReportGrid, 7, 22, 404, 191, u"",
-     cs::Visible | cs::TabStop | cs::StaticEdge},
+     cs::Visible | cs::TabStop | cs::StaticEdge, ui::kNoId, u"我的任务"},
 };
 
 }  // namespace

@@ -24,4 +24,8 @@ inline constexpr unsigned UM_VERSION_CHECKED = kUserMessageBase + 111;  // 1135,
 // The client's own, for scripts that wait for it to be ready
 inline constexpr unsigned UM_FIRST_LOAD_ENDED = kUserMessageBase + 200;  // 1224, the task hall's
 
+// wParam of the hall's UM_REFRESH and of UM_SHOW_WAIT: the member did not ask for this load (the
+// timed refresh), so its wait dialog shows without being read out to a screen reader.
+inline constexpr unsigned kUnasked = 1;
+
 }  // namespace korvana

@@ -30,7 +30,7 @@ CDlgRoom::CDlgRoom() : ui::Window(kCDlgRoomTemplate), refresh_(std::make_shared<
   OnCommand(kRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kHiddenRefreshButton, [this] { Post(UM_REFRESH); });
   OnCommand(kAutoRefreshBox, [this] { OnAutoRefreshClicked(); });
-  OnMessage(UM_REFRESH, [this](ui::WParam, ui::LParam) { return OnRefresh(); });
+  OnMessage(UM_REFRESH, [this](ui::WParam wParam, ui::LParam) { return OnRefresh(wParam); });
   OnPayloadMessage<std::string>(UM_ANSWER_READY,
                                 [this](std::string& answer) { return OnAnswerReady(answer); });
   OnMessage(UM_FIRST_LOAD_ENDED, [this](ui::WParam, ui::LParam) { return OnFirstLoadEnded(); });
@@ -73,7 +73,7 @@ void CDlgRoom::OnAutoRefreshClicked() {
 }
 
 void CDlgRoom::OnTimer(int id) {
-  if (id == kAutoRefreshTimer) Post(UM_REFRESH);
+  if (id == kAutoRefreshTimer) Post(UM_REFRESH, kUnasked);
 }
 
 void CDlgRoom::OnSize(int width, int height) {
@@ -90,17 +90,17 @@ bool CDlgRoom::PreTranslate(const ui::InputMessage& message) {
 
 // The refresh lock makes the workers run one after the other; a trigger while one already waits
 // for the lock is left to that one.
-ui::LResult CDlgRoom::OnRefresh() {
+ui::LResult CDlgRoom::OnRefresh(ui::WParam unasked) {
   if (refresh_->inFlight.load() >= 2) return 0;
   ++refresh_->inFlight;
-  ui::StartWorker([page = Ref(), state = refresh_] { ListTasks(page, *state); });
+  ui::StartWorker([page = Ref(), state = refresh_, unasked] { ListTasks(page, *state, unasked); });
   return 0;
 }
 
 // A page that has gone asks the service nothing and reports nothing.
-void CDlgRoom::ListTasks(const ui::WindowRef& page, RefreshState& state) {
+void CDlgRoom::ListTasks(const ui::WindowRef& page, RefreshState& state, ui::WParam unasked) {
   std::lock_guard<std::mutex> hold(state.lock);
-  ui::SendToMainWindow(UM_SHOW_WAIT);
+  ui::SendToMainWindow(UM_SHOW_WAIT, unasked);
   // The edit takes digits only, so the filter goes into the query as it is.
   std::optional<std::u16string> price = page.Text(kPriceFilter);
   int status = 0;

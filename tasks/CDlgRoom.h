@@ -60,8 +60,9 @@ class CDlgRoom : public ui::Window {
   void StartAutoRefresh();
   void OnAutoRefreshClicked();
 
-  ui::LResult OnRefresh();
-  static void ListTasks(const ui::WindowRef& page, RefreshState& state);
+  // unasked: kUnasked for the timed refresh, which the member did not ask for.
+  ui::LResult OnRefresh(ui::WParam unasked);
+  static void ListTasks(const ui::WindowRef& page, RefreshState& state, ui::WParam unasked);
   ui::LResult OnAnswerReady(const std::string& answer);
   ui::LResult OnFirstLoadEnded();
 

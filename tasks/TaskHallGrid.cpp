@@ -35,6 +35,8 @@ void SetUpTaskHallGrid(ui::ReportGrid& grid) {
   grid.SetAllowColumnReorder(false);
   grid.SetAllowColumnSort(false);
   grid.SetNoItemsText(u"没有相关任务。");
+  // The member's place survives the refresh every minute.
+  grid.SetRecordKey(kHallTaskId);
 }
 
 bool FillTaskHallGrid(ui::ReportGrid& grid, std::string_view answer) {

@@ -37,7 +37,7 @@ ui::GridRecord TaskListRow(TaskItemRecord& item) {
   row.push_back(std::move(progressItem));
   row.push_back(ui::GridItem::Text(std::move(item.createTime)));
   // Height 0: as high as the row.
-  row.push_back(ui::GridItem::WithButton({u"操作", 40, 0, ui::GridColor{255, 0, 0}}));
+  row.push_back(ui::GridItem::WithButton({u"操作", 40, 0, ui::GridColor{255, 0, 0}, true}));
   row.push_back(ui::GridItem::Text(std::move(item.id)));
   row.push_back(ui::GridItem::Text(std::move(item.taskOwnerUsername)));
   row.push_back(ui::GridItem::Text(std::move(item.taskId)));
@@ -65,6 +65,8 @@ void SetUpTaskListGrid(ui::ReportGrid& grid) {
     int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, column.editable});
     if (index >= kFirstHiddenListColumn) grid.SetColumnVisible(index, false);
   }
+  // The member's place survives the reload after each change.
+  grid.SetRecordKey(ColumnByCaption(grid, kItemIdCaption));
 }
 
 bool FillTaskListGrid(ui::ReportGrid& grid, std::string_view answer) {

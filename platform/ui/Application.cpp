@@ -7,6 +7,7 @@
 
 #include "platform/ui/Window.h"
 
+#include "platform/ui/qt/Accessibility.h"
 #include "platform/ui/qt/EventRouter.h"
 #include "platform/ui/qt/Skin.h"
 #include "platform/ui/qt/UiThread.h"
@@ -29,6 +30,7 @@ Application::Application(int& argc, char** argv)
   detail::EventRouter::setQuitOnLastWindowClosed(false);
   detail::Skin::ApplyFont();
   detail::OpenUiQueue();
+  detail::InstallAccessibility();
 }
 
 // Work still queued for windows is dropped, and the workers waiting on it released.

@@ -54,6 +54,12 @@ struct ControlTemplate {
   int cy = 0;
   std::u16string_view text;
   unsigned style = 0;
+  // A caption names the field it describes (the id of that field): assistive technology reads
+  // the caption as the field's name. Templates put captions anywhere in the table, so the link
+  // is stated, never guessed from positions.
+  int labelFor = kNoId;
+  // The name assistive technology reads for a control without a caption of its own.
+  std::u16string_view name = {};
 };
 
 // Window styles, or-ed together in DialogTemplate::style.

@@ -61,6 +61,10 @@ void Window::Show() {
   CallOnUiThread([&] { core_->Show(); });
 }
 
+void Window::SetAlert(bool alert) {
+  CallOnUiThread([&] { core_->SetAlert(alert); });
+}
+
 void Window::Hide() {
   CallOnUiThread([&] {
     if (QWidget* widget = Widget()) widget->hide();

@@ -81,6 +81,9 @@ class Window {
   bool IsVisible() const;  // this window is shown (whatever its parent's state)
   void SetTitle(std::u16string_view title);
   std::u16string Title() const;
+  // An alert is read out by assistive technology as soon as it shows; otherwise a window shows
+  // quietly. Any thread.
+  void SetAlert(bool alert);
   void SetIcon(std::string_view resourcePath);  // a picture in the program's resources, ":/..."
   Rect ClientRect() const;                      // (0, 0, client width, client height)
   void Move(const Rect& rect);                  // OnSize follows when the size changed

@@ -124,7 +124,9 @@ TEST_F(TaskListFaultTest, EveryCellHoldsItsFieldAndEveryRowItsButton) {
   std::optional<ui::GridItem> operation = Grid().Item(1, kListOperation);
   ASSERT_TRUE(operation.has_value());
   ASSERT_EQ(operation->buttons.size(), 1u);
-  EXPECT_EQ(operation->buttons[0], (ui::GridButton{u"操作", 40, 0, ui::GridColor{255, 0, 0}}));
+  // It opens a menu: the Menu key and Shift+F10 press it too.
+  EXPECT_EQ(operation->buttons[0],
+            (ui::GridButton{u"操作", 40, 0, ui::GridColor{255, 0, 0}, /*opensMenu=*/true}));
   EXPECT_EQ(Reported(), (std::vector<std::string>{"show", "hide"}));
   EXPECT_EQ(Targets(), (std::vector<std::string>{kListToday}));
 }
@@ -447,8 +449,9 @@ TEST_F(TaskListMenuTest, DeleteAsksFirstAndOnlyOkDeletes) {
 }
 
 // The wait dialog does not block the page, so a reload may land while the menu or the delete
-// confirmation is open, and it leaves the focus on another row. The command still goes out for
-// the item whose button was clicked, and not at all once that item has left the list.
+// confirmation is open. The focus follows the item through it (or goes, with the item). The
+// command still goes out for the item whose button was clicked, and not at all once that item
+// has left the list.
 TEST_F(TaskListMenuTest, CommandsActOnTheClickedItemWhateverAReloadDidMeanwhile) {
   const std::string withoutItem12 = ItemList({{"11", "alice", "10", "first note"}});
   enum class ReloadIn { Menu, Confirmation };
@@ -479,7 +482,12 @@ TEST_F(TaskListMenuTest, CommandsActOnTheClickedItemWhateverAReloadDidMeanwhile)
       server_.Enqueue(ScriptedReply::Status(200, c.reloaded));
       page_.Send(UM_REFRESH);
       EXPECT_TRUE(WaitUntilIdle());
-      EXPECT_NE(Grid().FocusedRow(), 1) << "the reload left the focus where it was";
+      const int focused = Grid().FocusedRow();
+      if (c.sent) {
+        EXPECT_EQ(Grid().ItemText(focused, kListItemId), u"12") << "the focus followed the item";
+      } else {
+        EXPECT_EQ(focused, -1) << "the focused item left the list";
+      }
     };
     int confirmations = 0;
     ui::SetMenuResponder([&](const std::vector<ui::MenuItem>&, ui::Point) {

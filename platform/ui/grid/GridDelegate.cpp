@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPen>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -37,11 +38,21 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     bool pushed = pressed_.under && pressed_.row == index.row() &&
                   pressed_.column == index.column() && pressed_.button == i;
     look.state |= pushed ? QStyle::State_Sunken : QStyle::State_Raised;
+    // The focused cell's first button is the one Space presses: it shows the focus.
+    const bool focused = i == 0 && (option.state & QStyle::State_HasFocus);
+    if (focused) look.state |= QStyle::State_HasFocus;
     if (button.captionColor) {
       const GridColor& c = *button.captionColor;
       look.palette.setColor(QPalette::ButtonText, QColor(c.r, c.g, c.b));
     }
     style->drawControl(QStyle::CE_PushButton, &look, painter, widget);
+    // Drawn here, not left to the style: a style sheet's button rules never reach the buttons a
+    // grid paints, so without this the focus would not show on them.
+    if (focused) {
+      painter->setPen(QPen(option.palette.color(QPalette::Text), 1, Qt::DotLine));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(rects[i].adjusted(2, 2, -3, -3));
+    }
   }
   painter->restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 
@@ -52,15 +53,46 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(ToQt(cell->align));
+    case Qt::AccessibleTextRole:
+      return SpokenText(index.row(), index.column());
     default:
       return {};
   }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal) return {};
   if (section < 0 || section >= static_cast<int>(columns_.size())) return {};
-  return QString::fromStdU16String(columns_[section].caption);
+  if (role == Qt::DisplayRole) return QString::fromStdU16String(columns_[section].caption);
+  if (role == Qt::AccessibleTextRole) return SpokenCaption(section);
+  return {};
+}
+
+QString GridModel::SpokenText(int row, int column) const {
+  std::optional<GridCell> cell = Cell(row, column);
+  if (!cell) return {};
+  if (spokenText_) {
+    std::u16string spoken = spokenText_(row, column);
+    if (!spoken.empty()) return QString::fromStdU16String(spoken);
+  }
+  if (cell->buttons == nullptr) {
+    return QString::fromUtf16(cell->text.data(), static_cast<qsizetype>(cell->text.size()));
+  }
+  QStringList captions;
+  for (const GridButton& button : *cell->buttons) {
+    captions.push_back(QString::fromStdU16String(button.caption));
+  }
+  return captions.join(QLatin1Char(' '));
+}
+
+// Every row of a window's grid carries the same buttons in a column, so the first row's stand
+// for the column.
+QString GridModel::SpokenCaption(int column) const {
+  const std::u16string& caption = columns_[column].caption;
+  if (!caption.empty()) return QString::fromStdU16String(caption);
+  std::optional<GridCell> first = Cell(0, column);
+  if (!first || first->buttons == nullptr || first->buttons->empty()) return {};
+  return QString::fromStdU16String(first->buttons->front().caption);
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {

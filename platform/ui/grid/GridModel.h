@@ -53,6 +53,15 @@ class GridModel : public QAbstractTableModel {
   void OnValueChanged(std::function<void(int, int, const std::u16string&)> handler) {
     valueChanged_ = std::move(handler);
   }
+  // What assistive technology reads for an item (row, item); empty: what the item shows.
+  void SetSpokenText(std::function<std::u16string(int, int)> spoken) {
+    spokenText_ = std::move(spoken);
+  }
+  // The text read for a cell: its own spoken text, the captions of its buttons, or its text.
+  QString SpokenText(int row, int column) const;
+  // A column's name for assistive technology: its caption, or for a column of buttons without
+  // one, the caption of the button it shows.
+  QString SpokenCaption(int column) const;
 
  private:
   void ApplySort();
@@ -67,6 +76,7 @@ class GridModel : public QAbstractTableModel {
   int sortColumn_ = -1;
   bool sortAscending_ = true;
   std::function<void(int, int, const std::u16string&)> valueChanged_;
+  std::function<std::u16string(int, int)> spokenText_;
 };
 
 }  // namespace ui

@@ -37,6 +37,9 @@ struct GridButton {
   int width = 0;
   int height = 0;
   std::optional<GridColor> captionColor;  // none: the style's button text colour
+  // The button opens a menu: the Menu key and Shift+F10 press it too, as they open menus
+  // elsewhere.
+  bool opensMenu = false;
 
   friend bool operator==(const GridButton&, const GridButton&) = default;
 };
@@ -67,7 +70,10 @@ using GridRecord = std::vector<GridItem>;
 
 enum class GridLines : std::uint8_t { None, Solid, Dashed };
 
-// Raised when the left mouse button is released over the button it was pressed on.
+// Raised when the left mouse button is released over the button it was pressed on, when the
+// focused cell's button is pressed from the keyboard, or when assistive technology presses it.
+// From the keyboard and assistive technology the point is the button's lower left corner, where
+// a menu opens below it.
 struct GridButtonClick {
   int row = -1;     // the row as shown (after sorting)
   int item = -1;    // the item's index in the record, which is its column's index

@@ -1,11 +1,14 @@
 #include "platform/ui/grid/GridView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,6 +33,8 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTableView(parent), mode
   setWordWrap(true);
   setTextElideMode(Qt::ElideRight);
   setFrameShape(QFrame::StyledPanel);
+  // Tab leaves the grid for the dialog's next control; the arrows move inside it.
+  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   verticalHeader()->hide();
@@ -56,6 +61,16 @@ int GridView::FirstVisibleColumn() const {
     if (!isColumnHidden(column)) return column;
   }
   return 0;
+}
+
+std::vector<int> GridView::ShownColumns() const {
+  std::vector<int> shown;
+  const QHeaderView* header = horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (!isColumnHidden(logical)) shown.push_back(logical);
+  }
+  return shown;
 }
 
 void GridView::ColumnAdded(int index) {
@@ -86,6 +101,24 @@ void GridView::RowsRebuilt() {
 void GridView::RowsAppended(int first) {
   if (!fixedRows_) UpdateRowHeights(first);
   viewport()->update();
+  if (announceNewRows_) AnnounceRows(first);
+}
+
+// Each new row's text goes out as text inserted into its cell, which screen readers speak.
+void GridView::AnnounceRows(int first) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+  QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+  if (cells == nullptr) return;
+  const std::vector<int> shown = ShownColumns();
+  for (int row = first; row < model_.rowCount(); ++row) {
+    for (int column = 0; column < static_cast<int>(shown.size()); ++column) {
+      QAccessibleInterface* cell = cells->cellAt(row, column);
+      if (cell == nullptr || cell->textInterface() == nullptr) continue;
+      QAccessibleTextInsertEvent inserted(cell, 0, cell->text(QAccessible::Name));
+      QAccessible::updateAccessibility(&inserted);
+    }
+  }
 }
 
 void GridView::RowChanged(int row) {
@@ -191,6 +224,78 @@ bool GridView::PressButton(const QPoint& point) {
   pressed_ = GridPressedButton{index.row(), index.column(), button, true};
   viewport()->update(visualRect(index));
   return true;
+}
+
+bool GridView::PressCellButton(int row, int column, int button) {
+  std::optional<GridCell> cell = model_.Cell(row, column);
+  if (!cell || cell->buttons == nullptr || button < 0 ||
+      button >= static_cast<int>(cell->buttons->size())) {
+    return false;
+  }
+  const QModelIndex index = model_.index(row, column);
+  scrollTo(index);
+  std::vector<QRect> rects =
+      GridButtonLayout::Place(*cell->buttons, cell->align, visualRect(index), fontMetrics());
+  const QPoint screen = viewport()->mapToGlobal(rects[button].bottomLeft());
+  if (buttonClicked)
+    buttonClicked(GridButtonClick{row, column, button, Point{screen.x(), screen.y()}});
+  return true;
+}
+
+// Space and Return press the focused cell's first button; the Menu key and Shift+F10 press it
+// only when it opens a menu.
+bool GridView::PressFocusedButton(bool menuKey) {
+  const QModelIndex current = currentIndex();
+  if (!current.isValid() || state() == EditingState) return false;
+  std::optional<GridCell> cell = model_.Cell(current.row(), current.column());
+  if (!cell || cell->buttons == nullptr || cell->buttons->empty()) return false;
+  if (menuKey && !cell->buttons->front().opensMenu) return false;
+  return PressCellButton(current.row(), current.column(), 0);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  bool handled = false;
+  if (modifiers == Qt::NoModifier &&
+      (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    handled = PressFocusedButton(false);
+  } else if ((modifiers == Qt::NoModifier && key == Qt::Key_Menu) ||
+             (modifiers == Qt::ShiftModifier && key == Qt::Key_F10)) {
+    handled = PressFocusedButton(true);
+  } else if (modifiers == Qt::NoModifier && key == Qt::Key_F2 && state() != EditingState) {
+    // As a double click does, where editing is allowed at all.
+    const QModelIndex current = currentIndex();
+    handled = current.isValid() && (editTriggers() & DoubleClicked) &&
+              (model_.flags(current) & Qt::ItemIsEditable) && edit(current, AllEditTriggers, event);
+  }
+  if (handled) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+// The table's own focus event counts hidden columns and the header differently from what
+// assistive technology is told of here, so it is raised from the grid's accessible view.
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QAbstractItemView::currentChanged(current, previous);
+  if (!QAccessible::isActive() || !current.isValid() || !hasFocus()) return;
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(this);
+  QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+  if (cells == nullptr) return;
+  const std::vector<int> shown = ShownColumns();
+  auto at = std::find(shown.begin(), shown.end(), current.column());
+  if (at == shown.end()) return;
+  QAccessibleInterface* cell = cells->cellAt(current.row(), static_cast<int>(at - shown.begin()));
+  if (cell == nullptr) return;
+  QAccessibleEvent focus(cell, QAccessible::Focus);
+  QAccessible::updateAccessibility(&focus);
+}
+
+// For the same reason as above: the table's own selection events count other children.
+void GridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {

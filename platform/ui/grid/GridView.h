@@ -43,6 +43,14 @@ class GridView : public QTableView {
   std::function<void(int)> focusedRowChanged;
 
   int FirstVisibleColumn() const;
+  // The visible columns, left to right as shown: what assistive technology is told of.
+  std::vector<int> ShownColumns() const;
+
+  // Presses a cell's button as a click on it would, reporting the button's lower left corner.
+  // False when the cell has no such button.
+  bool PressCellButton(int row, int column, int button);
+  // New rows at the end are read out to assistive technology as they arrive (a conversation).
+  void SetAnnounceNewRows(bool announce) { announceNewRows_ = announce; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,10 +60,15 @@ class GridView : public QTableView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void updateGeometries() override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   int ButtonAt(const QPoint& point, QModelIndex* index) const;
   bool PressButton(const QPoint& point);
+  bool PressFocusedButton(bool menuKey);
+  void AnnounceRows(int first);
   void HeaderClicked(int column);
   void SectionResizedByMember(int column, int oldWidth, int newWidth);
   void LayOutColumns();
@@ -73,6 +86,7 @@ class GridView : public QTableView {
   bool autoSizing_ = true;
   bool fixedRows_ = true;
   bool layingOut_ = false;
+  bool announceNewRows_ = false;
   int laidOutWidth_ = -1;
 };
 

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <algorithm>
 
 #include "platform/ui/grid/GridModel.h"
 #include "platform/ui/grid/GridView.h"
@@ -14,7 +15,59 @@ namespace ui {
 struct ReportGrid::Impl {
   GridModel* model = nullptr;
   QPointer<GridView> view;
+  int keyItem = -1;
+  // What a refill puts back: the keys of the focused and the selected records, the focused
+  // item's column. Kept from the first RemoveAllRecords until the Populate after it.
+  bool keysKept = false;
+  std::optional<std::u16string> focusedKey;
+  int focusedColumn = -1;
+  std::vector<std::u16string> selectedKeys;
+
+  void KeepPlace();
+  void RestorePlace();
 };
+
+void ReportGrid::Impl::KeepPlace() {
+  if (keyItem < 0 || keysKept) return;
+  keysKept = true;
+  focusedKey.reset();
+  selectedKeys.clear();
+  const QModelIndex current = view->currentIndex();
+  if (current.isValid()) {
+    std::optional<GridCell> cell = model->Cell(current.row(), keyItem);
+    if (cell) focusedKey = std::u16string(cell->text);
+    focusedColumn = current.column();
+  }
+  for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+    std::optional<GridCell> cell = model->Cell(index.row(), keyItem);
+    if (cell) selectedKeys.emplace_back(cell->text);
+  }
+}
+
+void ReportGrid::Impl::RestorePlace() {
+  if (!keysKept) return;
+  keysKept = false;
+  QItemSelection selection;
+  int focusedRow = -1;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    std::optional<GridCell> cell = model->Cell(row, keyItem);
+    if (!cell) continue;
+    if (focusedKey && focusedRow < 0 && cell->text == *focusedKey) focusedRow = row;
+    if (std::find(selectedKeys.begin(), selectedKeys.end(), cell->text) != selectedKeys.end()) {
+      selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    }
+  }
+  QItemSelectionModel* selected = view->selectionModel();
+  if (focusedRow >= 0) {
+    const int column = focusedColumn >= 0 && !view->isColumnHidden(focusedColumn)
+                           ? focusedColumn
+                           : view->FirstVisibleColumn();
+    selected->setCurrentIndex(model->index(focusedRow, column), QItemSelectionModel::NoUpdate);
+  }
+  selected->select(selection, QItemSelectionModel::ClearAndSelect);
+  selectedKeys.clear();
+  focusedKey.reset();
+}
 
 ReportGrid::ReportGrid(QWidget* parent) : impl_(std::make_unique<Impl>()) {
   impl_->model = new GridModel();
@@ -48,6 +101,7 @@ void ReportGrid::SetColumnEditable(int index, bool editable) {
 void ReportGrid::AddRecord(const GridRecord& record) { impl_->model->AddRecord(record); }
 
 void ReportGrid::RemoveAllRecords() {
+  impl_->KeepPlace();
   impl_->model->RemoveAllRecords();
   impl_->view->RowsRebuilt();
 }
@@ -56,7 +110,9 @@ void ReportGrid::Populate() {
   const int firstNew = impl_->model->Populate();
   if (firstNew < 0) {
     impl_->view->RowsRebuilt();
+    impl_->RestorePlace();
   } else {
+    impl_->RestorePlace();
     impl_->view->RowsAppended(firstNew);
   }
 }
@@ -126,6 +182,7 @@ void ReportGrid::SetGridLines(GridLines lines) { impl_->view->SetGridLines(lines
 
 void ReportGrid::SetAllowEdit(bool allow) {
   impl_->model->SetAllowEdit(allow);
+  // F2 is handled by the view itself, only where double clicks edit.
   impl_->view->setEditTriggers(allow ? QAbstractItemView::DoubleClicked
                                      : QAbstractItemView::NoEditTriggers);
 }
@@ -135,6 +192,14 @@ void ReportGrid::SetMultipleSelection(bool multiple) {
                                          : QAbstractItemView::SingleSelection);
 }
 
+void ReportGrid::SetRecordKey(int item) { impl_->keyItem = item; }
+
+void ReportGrid::SetAnnounceNewRows(bool announce) { impl_->view->SetAnnounceNewRows(announce); }
+
+void ReportGrid::SetSpokenText(std::function<std::u16string(int, int)> spoken) {
+  impl_->model->SetSpokenText(std::move(spoken));
+}
+
 int ReportGrid::FocusedRow() const {
   QModelIndex current = impl_->view->currentIndex();
   return current.isValid() ? current.row() : -1;
@@ -142,7 +207,12 @@ int ReportGrid::FocusedRow() const {
 
 void ReportGrid::SetFocusedRow(int row) {
   if (row < 0 || row >= RowCount()) return;
-  QModelIndex index = impl_->model->index(row, impl_->view->FirstVisibleColumn());
+  // The focused column stays: a member who pressed a row's button from the keyboard stays on it.
+  const QModelIndex current = impl_->view->currentIndex();
+  const int column = current.isValid() && !impl_->view->isColumnHidden(current.column())
+                         ? current.column()
+                         : impl_->view->FirstVisibleColumn();
+  QModelIndex index = impl_->model->index(row, column);
   impl_->view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   impl_->view->scrollTo(index);
 }

@@ -68,8 +68,20 @@ class ReportGrid {
   void SetFixedRowHeight(bool fixed);  // off: each row as high as its wrapped text needs
   int RowHeight(int row) const;
   void SetGridLines(GridLines lines);
-  void SetAllowEdit(bool allow);  // in-place editing, started by a double click only
+  void SetAllowEdit(bool allow);  // in-place editing, started by a double click or F2
   void SetMultipleSelection(bool multiple);
+
+  // The item that identifies a record. A refill (RemoveAllRecords, then Populate) puts the focus
+  // and the selection back on the rows whose records carry the same key, where they are still
+  // there; without a key (-1, the default) a refill leaves no row focused or selected.
+  void SetRecordKey(int item);
+
+  // Assistive technology.
+  // New rows added at the end are read out as they arrive (a conversation).
+  void SetAnnounceNewRows(bool announce);
+  // What is read for an item (row, item) in place of what it shows; an empty answer reads what
+  // it shows. The look stays as it is.
+  void SetSpokenText(std::function<std::u16string(int, int)> spoken);
 
   // Focus, selection, scrolling.
   int FocusedRow() const;  // -1 when none

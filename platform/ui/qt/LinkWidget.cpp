@@ -34,7 +34,8 @@ void LinkWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LinkWidget::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) {
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
     Open();
     event->accept();
     return;

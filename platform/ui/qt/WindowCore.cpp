@@ -1,9 +1,11 @@
 #include "platform/ui/qt/WindowCore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
@@ -121,6 +123,7 @@ void WindowCore::Build(QWidget* parent, Qt::WindowFlags flags) {
   // keyboard from the window the member is typing in.
   if (widget_->isWindow() && !(template_.style & ds::Caption)) {
     widget_->setAttribute(Qt::WA_ShowWithoutActivating);
+    widget_->setFocusPolicy(Qt::NoFocus);
   }
   BuildControls();
 }
@@ -132,15 +135,36 @@ void WindowCore::BuildControls() {
     Control* control = controls_.back().get();
     if (row.id != kNoId) controlsById_.try_emplace(row.id, control);
   }
+  NameControls();
   // Group boxes only frame the controls around them, whatever their place in the table.
   for (const auto& control : controls_) {
     if (control->Kind() == ControlKind::GroupBox) control->Widget()->lower();
   }
 }
 
+// Captions name their fields ("手机号:" reads as "手机号"); fields without a caption carry
+// their name in the template.
+void WindowCore::NameControls() {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const ControlTemplate& row = template_.controls[i];
+    QWidget* widget = controls_[i]->Widget();
+    if (!row.name.empty()) widget->setAccessibleName(ToQString(row.name));
+    if (row.labelFor == kNoId) continue;
+    Control* field = Find(row.labelFor);
+    if (field == nullptr) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setBuddy(field->Widget());
+    QString caption = ToQString(row.text).trimmed();
+    while (caption.endsWith(QLatin1Char(':')) || caption.endsWith(QChar(0xFF1A))) caption.chop(1);
+    field->Widget()->setAccessibleName(caption.trimmed());
+  }
+}
+
 Qt::WindowFlags WindowCore::TopLevelFlags(bool owned) const {
   Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
-  if (!(template_.style & ds::Caption)) return flags | Qt::FramelessWindowHint;
+  // A window without a caption (the wait dialog) only informs: it never takes the keyboard.
+  if (!(template_.style & ds::Caption)) {
+    return flags | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+  }
   flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (template_.style & ds::SysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (template_.style & ds::MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
@@ -196,6 +220,10 @@ void WindowCore::Show() {
   if (!widget_) return;
   widget_->show();
   if (widget_->isWindow()) FocusFirstControl();
+  if (alert_ && widget_->isWindow()) {
+    QAccessibleEvent shown(widget_.data(), QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
+  }
 }
 
 void WindowCore::CenterOver(const QWidget& other) {

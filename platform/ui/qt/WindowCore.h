@@ -39,6 +39,10 @@ class WindowCore : public QObject {
   const DialogTemplate& Template() const { return template_; }
   WindowWidget* Widget() const { return widget_; }
   bool IsTopLevel() const;
+  bool IsModal() const { return modal_; }
+  // Shown to be read out at once by assistive technology, as an alert is.
+  bool IsAlert() const { return alert_; }
+  void SetAlert(bool alert) { alert_ = alert; }
 
   // Creation
   int RunModal(Window* owner);
@@ -89,6 +93,7 @@ class WindowCore : public QObject {
  private:
   void Build(QWidget* parent, Qt::WindowFlags flags);
   void BuildControls();
+  void NameControls();
   // What Post and PostClick queue: a message, or a click on a control (message 0, id in wParam).
   struct Posted {
     unsigned message;
@@ -121,6 +126,7 @@ class WindowCore : public QObject {
   QSize reportedSize_;
   QEventLoop* modalLoop_ = nullptr;
   bool modal_ = false;
+  bool alert_ = false;
   bool endRequested_ = false;
   int endCode_ = 0;
 };
