@@ -105,7 +105,7 @@ class KeyboardWalk : public ShellTest {
     boxes_ = std::make_unique<MessageBoxes>();  // after the shell's own seam
     service_ = &KeptService(DemoService());
     UseService(service_->ApiUrl(), service_->UpdateUrl());
-    main_ = new CKorvanaDlg;  // never destroyed, as in the program: pollers hold it
+    main_ = &TestScope::Keep<CKorvanaDlg>();  // goes when the test ends, its pollers with it
     ui::Application::SetMainWindow(main_);
     main_->CreateModeless(nullptr);
     main_->Show();

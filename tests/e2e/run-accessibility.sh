@@ -62,13 +62,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "FAIL: no X server"; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
 
-"$service" --api 127.0.0.1:0 --update 127.0.0.1:0 --demo --cheap-password-hashes \
-  "$work/service.db" >"$work/service.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q 'api=' "$work/service.log" && break; sleep 0.1; done
-api=$(sed -n 's/.*api=\([^ ]*\).*/\1/p' "$work/service.log")
-update=$(sed -n 's/.*update=\([^ ]*\).*/\1/p' "$work/service.log")
-[ -n "$api" ] || { cat "$work/service.log"; echo "FAIL: the service did not start"; exit 1; }
+. "$(dirname "$0")/demo-service.sh"
+start_demo_service "$service" "$work"
 
 # The toolkit speaks to the accessibility bus whether or not a screen reader runs.
 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \

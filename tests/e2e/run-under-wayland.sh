@@ -23,13 +23,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$work/korvana-test" ] && break; sleep 0.1; done
 [ -S "$work/korvana-test" ] || { cat "$work/weston.log"; echo "FAIL: no compositor"; exit 1; }
 
-"$service" --api 127.0.0.1:0 --update 127.0.0.1:0 --demo --cheap-password-hashes \
-  "$work/service.db" >"$work/service.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q 'api=' "$work/service.log" && break; sleep 0.1; done
-api=$(sed -n 's/.*api=\([^ ]*\).*/\1/p' "$work/service.log")
-update=$(sed -n 's/.*update=\([^ ]*\).*/\1/p' "$work/service.log")
-[ -n "$api" ] || { cat "$work/service.log"; echo "FAIL: the service did not start"; exit 1; }
+. "$(dirname "$0")/demo-service.sh"
+start_demo_service "$service" "$work"
 
 mkdir -p "$work/home"
 env -u DISPLAY HOME="$work/home" WAYLAND_DISPLAY=korvana-test QT_QPA_PLATFORM=wayland \

@@ -36,13 +36,11 @@ class BalancerTest : public ServiceFixture {
         "Content-Type: application/x-www-form-urlencoded\r\n";
     if (!forwardedFor.empty()) request += "X-Forwarded-For: " + forwardedFor + "\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const int socket = RawHttp::Connect(apiHostPort, from);
-    EXPECT_GE(socket, 0) << from;
-    if (socket < 0) return 0;
+    const Socket socket = RawHttp::Connect(apiHostPort, from);
+    EXPECT_TRUE(socket.IsOpen()) << from;
+    if (!socket.IsOpen()) return 0;
     RawHttp::Send(socket, request);
-    const std::string answer = RawHttp::ReadToEnd(socket);
-    RawHttp::Close(socket);
-    return RawHttp::StatusOf(answer);
+    return RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
   }
 
  private:
@@ -63,22 +61,20 @@ TEST_F(BalancerTest, TheBalancersClientsHaveAQuotaEachAndAStrangerCannotClaimOne
 
 TEST_F(BalancerTest, TheBalancersConnectionsAreNotCappedPerPeer) {
   const auto openIdle = [this](const std::string& from, int count) {
-    std::vector<int> sockets;
+    std::vector<Socket> sockets;
     for (int i = 0; i < count; ++i) sockets.push_back(RawHttp::Connect(apiHostPort, from));
     return sockets;
   };
-  const auto statusOn = [](int socket) {
+  const auto statusOn = [](const Socket& socket) {
     RawHttp::Send(socket, "GET /tasks?price= HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     return RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
   };
-  std::vector<int> balancer = openIdle(kBalancer, 4);
-  std::vector<int> stranger = openIdle(kStranger, 3);
-  for (int socket : balancer) EXPECT_EQ(statusOn(socket), 200);
+  const std::vector<Socket> balancer = openIdle(kBalancer, 4);
+  const std::vector<Socket> stranger = openIdle(kStranger, 3);
+  for (const Socket& socket : balancer) EXPECT_EQ(statusOn(socket), 200);
   EXPECT_EQ(statusOn(stranger[0]), 200);
   EXPECT_EQ(statusOn(stranger[1]), 200);
   EXPECT_EQ(statusOn(stranger[2]), 503) << "beyond the cap of 2 for one peer";
-  for (int socket : balancer) RawHttp::Close(socket);
-  for (int socket : stranger) RawHttp::Close(socket);
 }
 
 }  // namespace

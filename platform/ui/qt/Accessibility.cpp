@@ -56,89 +56,78 @@ class WindowAccessible : public QAccessibleWidget {
   }
 };
 
-// A link reads as a link named by its caption, and opens as a click opens it.
-class LinkAccessible : public QAccessibleWidget {
+// A control named by its caption when nothing else names it, whose press action runs from the
+// event loop, outside the assistive technology's request: what it starts may take a while or
+// open a modal window, whose loop would otherwise hold the request up until that window closed.
+template <typename Control>
+class PressableAccessible : public QAccessibleWidget {
  public:
-  explicit LinkAccessible(LinkWidget* link) : QAccessibleWidget(link, QAccessible::Link) {}
+  using Press = void (*)(Control&);
+
+  PressableAccessible(Control* control, QAccessible::Role role, Press press)
+      : QAccessibleWidget(control, role), press_(press) {}
 
   QString text(QAccessible::Text kind) const override {
     QString text = QAccessibleWidget::text(kind);
-    if (kind == QAccessible::Name && text.isEmpty()) return Link()->text();
+    if (kind == QAccessible::Name && text.isEmpty()) return Widget()->text();
     return text;
   }
+
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+
+  void doAction(const QString& name) override {
+    if (name != pressAction()) {
+      QAccessibleWidget::doAction(name);
+      return;
+    }
+    if (!Widget()->isEnabled()) return;
+    QMetaObject::invokeMethod(
+        Widget(),
+        [control = QPointer<Control>(Widget()), press = press_] {
+          if (control) press(*control);
+        },
+        Qt::QueuedConnection);
+  }
+
+ protected:
+  Control* Widget() const { return static_cast<Control*>(widget()); }
+
+ private:
+  Press press_;
+};
+
+// A link reads as a link named by its caption, and opens as a click opens it.
+class LinkAccessible : public PressableAccessible<LinkWidget> {
+ public:
+  explicit LinkAccessible(LinkWidget* link)
+      : PressableAccessible(link, QAccessible::Link, [](LinkWidget& widget) { widget.Open(); }) {}
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     state.linked = true;
     return state;
   }
-
-  QStringList actionNames() const override {
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-  }
-
-  void doAction(const QString& name) override {
-    if (name != pressAction()) {
-      QAccessibleWidget::doAction(name);
-      return;
-    }
-    // Outside the assistive technology's request: opening may take a while.
-    QMetaObject::invokeMethod(
-        Link(),
-        [link = QPointer<LinkWidget>(Link())] {
-          if (link) link->Open();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  LinkWidget* Link() const { return static_cast<LinkWidget*>(widget()); }
 };
 
-// Push and picture buttons. A press from assistive technology is a click run from the event
-// loop: the command may open a modal window, whose loop would otherwise hold the request up
-// until that window closed. A navigation button reads as pressed while its page shows.
-class ButtonAccessible : public QAccessibleWidget {
+// Push and picture buttons: a press is a click. A navigation button reads as pressed while its
+// page shows.
+class ButtonAccessible : public PressableAccessible<ButtonWidget> {
  public:
   explicit ButtonAccessible(ButtonWidget* button)
-      : QAccessibleWidget(button, QAccessible::Button) {}
-
-  QString text(QAccessible::Text kind) const override {
-    QString text = QAccessibleWidget::text(kind);
-    if (kind == QAccessible::Name && text.isEmpty()) return Button()->text();
-    return text;
-  }
+      : PressableAccessible(button, QAccessible::Button,
+                            [](ButtonWidget& widget) { widget.click(); }) {}
 
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
-    if (Button()->isCheckable()) {
+    if (Widget()->isCheckable()) {
       state.checkable = true;
-      state.checked = Button()->isChecked();
-      state.pressed = Button()->isChecked();
+      state.checked = Widget()->isChecked();
+      state.pressed = Widget()->isChecked();
     }
     return state;
   }
-
-  QStringList actionNames() const override {
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-  }
-
-  void doAction(const QString& name) override {
-    if (name != pressAction()) {
-      QAccessibleWidget::doAction(name);
-      return;
-    }
-    if (!Button()->isEnabled()) return;
-    QMetaObject::invokeMethod(
-        Button(),
-        [button = QPointer<ButtonWidget>(Button())] {
-          if (button) button->click();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  ButtonWidget* Button() const { return static_cast<ButtonWidget*>(widget()); }
 };
 
 QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {

@@ -17,7 +17,7 @@ namespace {
 class GridKeyboardTest : public GridFixture {
  protected:
   void SetUp() override {
-    AddHallColumns();
+    AddColumns();
     grid_->AddColumn({u"", 60});
     for (const char16_t* user : {u"u0", u"u1", u"u2"}) grid_->AddRecord(Record(user));
     grid_->Populate();
@@ -27,7 +27,7 @@ class GridKeyboardTest : public GridFixture {
   }
 
   static ui::GridRecord Record(const std::u16string& user) {
-    ui::GridRecord record = HallRecord(user, u"9");
+    ui::GridRecord record = GridFixture::Record(user, u"9");
     ui::GridButton menu{u"操作", 40, 0, std::nullopt, /*opensMenu=*/true};
     record.push_back(ui::GridItem::WithButton(menu));
     return record;
@@ -187,14 +187,14 @@ TEST_F(GridKeyboardTest, AHiddenHeaderLeavesOnlyTheRows) {
 class GridRefillTest : public GridFixture {
  protected:
   void SetUp() override {
-    AddHallColumns();
+    AddColumns();
     grid_->SetMultipleSelection(false);
     Fill({u"u0", u"u1", u"u2"});
   }
 
   void Fill(std::initializer_list<const char16_t*> users) {
     grid_->RemoveAllRecords();
-    for (const char16_t* user : users) grid_->AddRecord(HallRecord(user, u"9"));
+    for (const char16_t* user : users) grid_->AddRecord(Record(user, u"9"));
     grid_->Populate();
   }
 

@@ -108,11 +108,11 @@ class RowPaints : public QObject {
 // Scripts wait for the hall's rows to be on the screen through this: the handler must neither run
 // before the paint of the new rows (the update is still queued behind it) nor more than once.
 TEST_F(GridPaintTest, AfterNextPaintRunsOnceBehindThePaintOfTheNewRows) {
-  AddHallColumns();
+  AddColumns();
   QApplication::processEvents();
   RowPaints paints(*grid_);
   Viewport()->installEventFilter(&paints);
-  grid_->AddRecord(HallRecord(u"a", u"1"));
+  grid_->AddRecord(Record(u"a", u"1"));
   grid_->Populate();
 
   std::vector<int> paintsSeen;  // at every run of the handler
