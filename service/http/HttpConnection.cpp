@@ -158,7 +158,6 @@ void HttpConnection::OnHeader(beast::error_code error) {
   if (parser_->is_done()) return Dispatch();
   const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
   if (!budget_->TryTake(client_, expected)) return Refuse(503);
-  heldRequestClient_ = client_;
   heldRequest_ = expected;
   stream_.expires_at(requestDeadline_);
   const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
@@ -274,20 +273,19 @@ bool HttpConnection::HoldAnswer(const HttpAnswer& answer) {
   // A file goes out one piece at a time.
   const std::size_t bytes = answer.file ? kFilePieceBytes : answer.body.size();
   if (!budget_->TryTake(client_, bytes)) return false;
-  heldAnswerClient_ = client_;
   heldAnswer_ = bytes;
   return true;
 }
 
 void HttpConnection::ReleaseAnswer() {
-  budget_->Give(heldAnswerClient_, heldAnswer_);
+  budget_->Give(client_, heldAnswer_);
   heldAnswer_ = 0;
   if (heldShared_ != nullptr) budget_->GiveShared(heldShared_);
   heldShared_ = nullptr;
 }
 
 void HttpConnection::ReleaseRequest() {
-  budget_->Give(heldRequestClient_, heldRequest_);
+  budget_->Give(client_, heldRequest_);
   heldRequest_ = 0;
 }
 

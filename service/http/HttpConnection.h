@@ -85,10 +85,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   const bool overloaded_;
 
   // The request being answered, and the client it counts as (the peer, or the client a
-  // balancer names); bytes held are given back under the name they were taken under.
+  // balancer names). It changes only with a new request's header, when the connection holds
+  // no bytes of the previous request or answer, so bytes are given back under the name they
+  // were taken under.
   std::chrono::steady_clock::time_point requestDeadline_;
   std::string client_;
-  std::string heldRequestClient_;
   std::size_t heldRequest_ = 0;
   bool keepAlive_ = false;
   bool headOnly_ = false;
@@ -99,7 +100,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::shared_ptr<OpenFile> file_;
   std::uint64_t fileSent_ = 0;
   std::string piece_;
-  std::string heldAnswerClient_;
   std::size_t heldAnswer_ = 0;
   const void* heldShared_ = nullptr;
   std::function<void(bool, int)> onAcknowledged_;

@@ -19,11 +19,12 @@ namespace {
 
 constexpr unsigned kTextMessage = 0x400 + 20;
 
-// Runs `work` on a worker with a handle to the window and waits until it has returned.
+// Runs `work` on a worker and waits until it has returned. The work holds its own copy of the
+// handle, as a window's worker does.
 template <typename Work>
 void OnWorker(Work work) {
   std::atomic<bool> done{false};
-  ui::StartWorker([&] {
+  ui::StartWorker([&work, &done] {
     work();
     done = true;
   });
@@ -61,7 +62,7 @@ TEST_F(WindowRefTest, AWorkerReachesALiveWindowThroughEveryCall) {
   bool setText = false;
   bool enabled = false;
   bool posted = false;
-  OnWorker([&] {
+  OnWorker([&sum, &delivered, &wrongType, &setText, &text, &enabled, &posted, ref = ref] {
     sum = ref.Send(kAddMessage, 40, 2);
     delivered = ref.SendWith(kTextMessage, std::string("任务列表"));
     wrongType = ref.SendWith(kTextMessage, 17);  // no handler takes an int here
@@ -95,7 +96,7 @@ TEST_F(WindowRefTest, OnTheUiThreadSendIsDirectAndPostWaitsForTheLoop) {
 }
 
 TEST_F(WindowRefTest, PostsAndSendsFromOneWorkerArriveInTheirOrder) {
-  OnWorker([&] {
+  OnWorker([ref = ref] {
     for (ui::WParam i = 0; i < 50; ++i) {
       if (i % 10 == 9) {
         ref.Send(kRecordMessage, i, 0);
@@ -113,7 +114,7 @@ TEST_F(WindowRefTest, PostsAndSendsFromOneWorkerArriveInTheirOrder) {
 TEST_F(WindowRefTest, EveryCallSaysSoOnceTheWindowIsGone) {
   window.reset();
   for (const ui::WindowRef& gone : {ref, ui::WindowRef()}) {
-    auto expectGone = [&gone] {
+    auto expectGone = [gone] {
       EXPECT_TRUE(gone.IsGone());
       EXPECT_EQ(gone.Send(kAddMessage, 1, 1), std::nullopt);
       EXPECT_EQ(gone.SendWith(kTextMessage, std::string("x")), std::nullopt);
@@ -145,7 +146,7 @@ TEST_F(WindowRefTest, ACallQueuedBeforeTheWindowWentIsDroppedOnTheUiThread) {
     return 0;
   });
   ASSERT_TRUE(ref.Post(kTextMessage));
-  ui::StartWorker([&] {
+  ui::StartWorker([&queued, &result, &done, ref = ref] {
     queued = true;
     result = ref.Send(kAddMessage, 1, 1);
     done = true;
@@ -175,7 +176,7 @@ TEST_F(WindowRefTest, ASendThatWaitsReturnsWhenTheWindowGoesAwayMidWait) {
     handlerReturned = true;
     return 7;
   });
-  ui::StartWorker([&] {
+  ui::StartWorker([&result, &workerDone, ref = ref] {
     result = ref.Send(kTextMessage);
     workerDone = true;
   });
@@ -190,7 +191,7 @@ TEST_F(WindowRefTest, AWindowDestroyedWhileItsWorkerRunsIsNeverTouchedByIt) {
   std::atomic<bool> answer{false};
   std::atomic<bool> reported{true};
   std::atomic<bool> textSet{true};
-  ui::StartWorker([&, ref = ref] {
+  ui::StartWorker([&answer, &reported, &textSet, ref = ref] {
     while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     reported = ref.SendWith(kTextMessage, std::string("<Tasks/>")).has_value();
     textSet = ref.SetText(kLabel, u"已收到");
@@ -205,7 +206,7 @@ TEST_F(WindowRefTest, AWindowDestroyedWhileItsWorkerRunsIsNeverTouchedByIt) {
 TEST_F(WindowRefTest, APollersSleepEndsWhenTheWindowGoes) {
   std::atomic<bool> slept{true};
   std::atomic<bool> done{false};
-  ui::StartWorker([&, ref = ref] {
+  ui::StartWorker([&slept, &done, ref = ref] {
     slept = ref.SleepWhileAlive(std::chrono::hours(1));
     done = true;
   });
@@ -219,11 +220,11 @@ TEST_F(WindowRefTest, APollersSleepEndsWhenTheWindowGoes) {
 TEST_F(WindowRefTest, TheMainWindowsHandleGoesWithIt) {
   ui::Application::SetMainWindow(window.get());
   std::optional<ui::LResult> sent;
-  OnWorker([&] { sent = ui::SendToMainWindow(kAddMessage, 2, 3); });
+  OnWorker([&sent] { sent = ui::SendToMainWindow(kAddMessage, 2, 3); });
   EXPECT_EQ(sent, 5);
   window.reset();
   EXPECT_EQ(ui::Application::MainWindow(), nullptr) << "a destroyed main window is unset";
-  OnWorker([&] { sent = ui::SendToMainWindow(kAddMessage, 2, 3); });
+  OnWorker([&sent] { sent = ui::SendToMainWindow(kAddMessage, 2, 3); });
   EXPECT_EQ(sent, std::nullopt);
   EXPECT_FALSE(ui::PostToMainWindow(kRecordMessage));
 }
