@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <stdexcept>
 #include <string>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/WindowRef.h"
+#include "platform/ui/Worker.h"
 #include "platform/ui/qt/Text.h"
 #include "platform/ui/qt/UiThread.h"
 #include "platform/ui/qt/WindowCore.h"
@@ -137,7 +142,23 @@ std::u16string Window::Title() const {
 }
 
 void Window::SetIcon(std::string_view resourcePath) {
-  if (QWidget* widget = Widget()) widget->setWindowIcon(QIcon(ToQString(resourcePath)));
+  // An icon file holds the picture at many sizes, and the window system takes them all: decoding
+  // them costs more than building the window. A worker decodes them, and the window takes the
+  // icon when they are ready; until then the window system shows its own.
+  constexpr int kMostIconSizes = 32;
+  StartWorker([window = Ref(), path = ToQString(resourcePath)] {
+    QList<QImage> pictures;
+    QImageReader reader(path);
+    QImage picture;
+    do {
+      if (reader.read(&picture)) pictures.append(picture);
+    } while (pictures.size() < kMostIconSizes && reader.jumpToNextImage());
+    window.Run([pictures = std::move(pictures)](Window& self) {
+      QIcon icon;
+      for (const QImage& picture : pictures) icon.addPixmap(QPixmap::fromImage(picture));
+      if (QWidget* widget = self.Widget()) widget->setWindowIcon(icon);
+    });
+  });
 }
 
 Rect Window::ClientRect() const {

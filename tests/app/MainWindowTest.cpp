@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
@@ -358,7 +359,15 @@ TEST_F(MainWindow, PictureButtonsAreDrawnFromTwiceTheSizeOnAScreenThatScalesByTw
     // A picture only as large as the button would come back at its own size, to be stretched.
     QPixmap sharp = button->icon().pixmap(button->iconSize(), 2.0);
     EXPECT_EQ(sharp.size(), button->iconSize() * 2) << button->text().toStdString();
+    EXPECT_EQ(button->icon().pixmap(button->iconSize(), 1.0).size(), button->iconSize());
   }
+}
+
+// The icon is decoded after the window is built, every size of it.
+TEST_F(MainWindow, TheWindowIconArrivesWithEverySize) {
+  CKorvanaDlg& window = OpenOnService();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Widget()->windowIcon().isNull(); }, 10000));
+  EXPECT_EQ(window.Widget()->windowIcon().availableSizes().size(), 9);
 }
 
 TEST(Pictures, TheNavigationPicturesAndTheIconAreInTheProgram) {

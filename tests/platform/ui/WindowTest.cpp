@@ -13,6 +13,7 @@
 #include "SampleWindow.h"
 #include "TestSupport.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Worker.h"
 #include "platform/ui/grid/ReportGrid.h"
 
 namespace sample {
@@ -168,6 +169,21 @@ TEST_F(WindowLayer, ShowHideCentreAndTitle) {
   owner.SetTitle(u"聊天窗口");
   EXPECT_EQ(owner.Title(), u"聊天窗口");
   EXPECT_EQ(owner.Widget()->windowTitle(), QStringLiteral("聊天窗口"));
+}
+
+// The icon is decoded on a worker; a window that is gone by then simply never gets it.
+TEST_F(WindowLayer, TheIconArrivesAfterTheWindowIsBuilt) {
+  SampleWindow window;
+  window.CreateModeless(nullptr);
+  window.SetIcon(":/korvana/skin/check.png");
+  ASSERT_TRUE(WaitFor([&] { return !window.Widget()->windowIcon().isNull(); }));
+  EXPECT_EQ(window.Widget()->windowIcon().availableSizes(), QList<QSize>{QSize(13, 13)});
+  {
+    SampleWindow brief;
+    brief.CreateModeless(nullptr);
+    brief.SetIcon(":/korvana/skin/check.png");
+  }
+  EXPECT_TRUE(WaitFor([] { return ui::RunningWorkers() == 0; }));
 }
 
 // Only a shown window that is not the active one asks; a hidden one has no entry to mark.
