@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/AppTray.h"
 #include "app/CDlgCheckVersion.h"
 #include "app/CKorvanaDlg.h"
+#include "chat/ChatAlerts.h"
 #include "platform/sys/DataFolder.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DesktopNotifier.h"
 #include "session/Session.h"
 
 namespace korvana {
@@ -26,8 +29,11 @@ int CKorvanaApp::InitInstance() {
     return result;
   }
   ui::Application::ApplySkin();
+  notifier_ = std::make_unique<ui::DesktopNotifier>();
+  chatAlerts_ = std::make_unique<ChatAlerts>(notifier_.get());
   mainWindow_ = std::make_unique<CKorvanaDlg>();
   ui::Application::SetMainWindow(mainWindow_.get());
+  tray_ = std::make_unique<AppTray>(*mainWindow_, *chatAlerts_);
   if (reportWhenReady_) {
     mainWindow_->ReportWhenHallReady([](const std::string& line) {
       std::printf("%s\n", line.c_str());

@@ -2,10 +2,16 @@
 
 #include <memory>
 
+namespace ui {
+class DesktopNotifier;
+}
+
 namespace korvana {
 
+class AppTray;
 class CDlgCheckVersion;
 class CKorvanaDlg;
+class ChatAlerts;
 
 // The program's exit status, for scripts and desktop launchers (`korvana --help` lists them).
 inline constexpr int kExitClosed = 0;             // the main window ran and was closed
@@ -40,8 +46,13 @@ class CKorvanaApp {
   CKorvanaDlg* MainDialog() const { return mainWindow_.get(); }
 
  private:
+  // Declared in the order they may go: the tray before the main window, the chat windows
+  // before what they report to.
+  std::unique_ptr<ui::DesktopNotifier> notifier_;
+  std::unique_ptr<ChatAlerts> chatAlerts_;
   std::unique_ptr<CDlgCheckVersion> versionCheck_;
   std::unique_ptr<CKorvanaDlg> mainWindow_;
+  std::unique_ptr<AppTray> tray_;
   bool reportWhenReady_ = false;
   int checkResult_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "chat/ChatAlerts.h"
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
@@ -117,7 +118,10 @@ bool CDlgChatBox::PreTranslate(const ui::InputMessage& message) {
 void CDlgChatBox::AppendReceived(std::u16string_view createTime, std::u16string_view content) {
   AppendMessage(createTime, content, ui::GridAlign::Left);
   Post(UM_SCROLL_TO_END);
+  ChatAlerts::MessageArrived(*this, content);
 }
+
+void CDlgChatBox::OnActivate() { ChatAlerts::WindowActivated(*this); }
 
 // The grid is never rebuilt: the new record becomes one new row at the end.
 int CDlgChatBox::AppendMessage(std::u16string_view time, std::u16string_view content,

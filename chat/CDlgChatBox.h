@@ -32,6 +32,7 @@ class CDlgChatBox : public ui::Window {
   void SetOtherUser(std::u16string userId, std::u16string userName);
   void SetTaskId(std::u16string taskId);
   const std::u16string& OtherUserId() const { return otherUserId_; }
+  const std::u16string& OtherUserName() const { return otherUserName_; }
   const std::u16string& TaskId() const { return taskId_; }
 
   // A message from the other member, in the grid's default alignment, with the creation time as
@@ -42,6 +43,7 @@ class CDlgChatBox : public ui::Window {
   void OnInitDialog() override;
   void OnPaint(ui::Painter& painter) override;
   bool PreTranslate(const ui::InputMessage& message) override;
+  void OnActivate() override;
   // Enter never closes the window: the input box may hold a message being written.
   void OnOk() override {}
 

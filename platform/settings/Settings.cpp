@@ -45,6 +45,12 @@ int Settings::Int(std::string_view key, int defaultValue) const {
   return whole ? value : defaultValue;
 }
 
+bool Settings::Bool(std::string_view key, bool defaultValue) const {
+  QSettings file(ToQString(filePath_), QSettings::IniFormat);
+  QVariant value = file.value(ToQString(key));
+  return value.isValid() ? QVariant(TextOf(value).trimmed()).toBool() : defaultValue;
+}
+
 bool Settings::Contains(std::string_view key) const {
   QSettings file(ToQString(filePath_), QSettings::IniFormat);
   return file.contains(ToQString(key));

@@ -1,11 +1,13 @@
 # The window layer's own sources (the report grid lists its own in grid/Sources.cmake).
 target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesktopNotifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Painter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TabBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrayIcon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowRef.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Worker.cpp
@@ -15,6 +17,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qt/ControlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/EventRouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/LinkWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/NotificationBus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Skin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/UiThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/WindowCore.cpp

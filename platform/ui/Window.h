@@ -159,6 +159,9 @@ class Window {
   virtual void OnTimer(int /*id*/) {}
   // The client area's new size, in pixels; also once before OnInitDialog.
   virtual void OnSize(int /*width*/, int /*height*/) {}
+  // A top-level window has just become the desktop's active window (the member turned to it, or
+  // the desktop granted an activation the program asked for).
+  virtual void OnActivate() {}
   // Draws on the client area after the background and before the controls.
   virtual void OnPaint(Painter& /*painter*/) {}
   // Sees every keyboard and mouse-button message for this window and everything inside it

@@ -400,6 +400,8 @@ void WindowCore::SizeChanged(QSize size) {
   window_.OnSize(size.width(), size.height());
 }
 
+void WindowCore::Activated() { window_.OnActivate(); }
+
 Control* WindowCore::DefaultButton() const {
   for (const auto& control : controls_) {
     if (control->Kind() == ControlKind::DefPushButton && !control->Widget()->isHidden()) {

@@ -80,6 +80,7 @@ class WindowCore : public QObject {
   // From the widget and the event router
   void Paint(QPainter& painter);
   void SizeChanged(QSize size);
+  void Activated();
   bool Enter();   // the dialog's Enter; false: let the window around have it
   void Cancel();  // Esc and the close box of a top-level window
   bool PreTranslate(const InputMessage& message);

@@ -60,4 +60,11 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void WindowWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow()) {
+    core_.Activated();
+  }
+}
+
 }  // namespace ui::detail

@@ -39,6 +39,20 @@ TEST_F(SettingsFile, ReadsStoredValuesAndFallsBackToDefaults) {
   EXPECT_FALSE(settings.Contains("update_url"));
 }
 
+// A switch is off only for what Qt itself reads as false; a value that is not there keeps the
+// default, whichever it is.
+TEST_F(SettingsFile, SwitchesAreOffOnlyForFalseZeroOrEmpty) {
+  Write("[chat]\na=false\nb=FALSE\nc=0\nd=\ne=true\nf=1\ng= false \nh=yes\n");
+  sys::Settings settings(path);
+  for (const char* key : {"chat/a", "chat/b", "chat/c", "chat/d", "chat/g"}) {
+    EXPECT_FALSE(settings.Bool(key, true)) << key;
+  }
+  for (const char* key : {"chat/e", "chat/f", "chat/h"})
+    EXPECT_TRUE(settings.Bool(key, false)) << key;
+  EXPECT_TRUE(settings.Bool("chat/missing", true));
+  EXPECT_FALSE(settings.Bool("chat/missing", false));
+}
+
 TEST_F(SettingsFile, WrittenValuesReadBack) {
   sys::Settings writer(path);
   writer.SetString("site", u"https://korvana.example/中文");

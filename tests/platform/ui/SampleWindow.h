@@ -62,6 +62,7 @@ class SampleWindow : public ui::Window {
   int okCount = 0;
   int cancelCount = 0;
   int paintCount = 0;
+  int activateCount = 0;
 
   // Steering from the test.
   std::function<bool(const ui::InputMessage&)> swallow;
@@ -77,6 +78,7 @@ class SampleWindow : public ui::Window {
   void OnInitDialog() override;
   void OnTimer(int id) override;
   void OnSize(int width, int height) override;
+  void OnActivate() override { ++activateCount; }
   void OnPaint(ui::Painter& painter) override;
   bool PreTranslate(const ui::InputMessage& message) override;
   void OnOk() override;

@@ -207,6 +207,25 @@ TEST_F(WindowLayer, OnlyAnInactiveShownWindowAsksForAttention) {
   EXPECT_TRUE(second.RequestAttention());
 }
 
+// Each time the window becomes the active one, and only then: losing the activation is no
+// activation.
+TEST_F(WindowLayer, ActivationReachesTheWindowEachTimeItBecomesActive) {
+  SampleWindow first;
+  first.CreateModeless(nullptr);
+  SampleWindow second;
+  second.CreateModeless(nullptr);
+  first.ShowRestored();
+  ASSERT_TRUE(WaitFor([&] { return first.IsActive(); }));
+  EXPECT_EQ(first.activateCount, 1);
+  second.ShowRestored();
+  ASSERT_TRUE(WaitFor([&] { return second.IsActive() && !first.IsActive(); }));
+  EXPECT_EQ(first.activateCount, 1);
+  EXPECT_EQ(second.activateCount, 1);
+  first.BringToFront();
+  ASSERT_TRUE(WaitFor([&] { return first.IsActive(); }));
+  EXPECT_EQ(first.activateCount, 2);
+}
+
 TEST_F(WindowLayer, ChildPagesLiveInTheParentsClientArea) {
   SampleWindow parent;
   parent.CreateModeless(nullptr);
