@@ -80,9 +80,10 @@ void CDlgChatBox::OnInitDialog() {
   ui::StartWorker([window = Ref(), taskId = taskId_, otherUserId = otherUserId_] {
     LoadDetails(window, taskId, otherUserId);
   });
-  history_.Start(otherUserId_, taskId_, [window = Ref()](std::vector<ChatHistory::Message> earlier) {
-    window.SendWith(kHistoryLoadedMessage, std::move(earlier));
-  });
+  history_.Start(otherUserId_, taskId_,
+                 [window = Ref()](std::vector<ChatHistory::Message> earlier) {
+                   if (!earlier.empty()) window.SendWith(kHistoryLoadedMessage, std::move(earlier));
+                 });
 }
 
 // One column filling the grid, no header (so no sorting): rows stay in the order they came.
@@ -141,8 +142,8 @@ ui::LResult CDlgChatBox::OnHistoryLoaded(const std::vector<ChatHistory::Message>
   for (const ChatHistory::Message& message : earlier) {
     std::u16string text = FormatMessage(message.time, message.content);
     if (message.failed) text += kNotSentMark;
-    ui::GridItem item =
-        ui::GridItem::Text(std::move(text), message.own ? ui::GridAlign::Right : ui::GridAlign::Left);
+    ui::GridItem item = ui::GridItem::Text(
+        std::move(text), message.own ? ui::GridAlign::Right : ui::GridAlign::Left);
     if (message.failed) item.textColor = kNotSentColor;
     rows.push_back({std::move(item)});
   }
