@@ -95,6 +95,8 @@ class ChatHistory::Store {
                             int most);
 
  private:
+  sys::Settings ReadSettings() const;
+  bool KeepSetting(const sys::Settings& settings) const;
   void OpenDatabase();
   void DeleteOlderThan(std::time_t cutoff);
   void MoveAside(const std::string& why);
@@ -122,11 +124,17 @@ void ChatHistory::Store::Log(const std::string& line) const {
   }
 }
 
+sys::Settings ChatHistory::Store::ReadSettings() const {
+  return options_.settingsFile.empty() ? sys::Settings() : sys::Settings(options_.settingsFile);
+}
+
+bool ChatHistory::Store::KeepSetting(const sys::Settings& settings) const {
+  return IsOn(settings.String("chat/keep_history", u"true"));
+}
+
 void ChatHistory::Store::Open() {
-  const sys::Settings settings = options_.settingsFile.empty()
-                                     ? sys::Settings()
-                                     : sys::Settings(options_.settingsFile);
-  if (!IsOn(settings.String("chat/keep_history", u"true"))) {
+  const sys::Settings settings = ReadSettings();
+  if (!KeepSetting(settings)) {
     DeleteFiles();
     return;
   }
@@ -269,18 +277,22 @@ void ChatHistory::Store::MarkFailed(Id id) {
 }
 
 std::vector<ChatHistory::Message> ChatHistory::Store::Load(const std::u16string& otherUserId,
-                                                           const std::u16string& taskId,
-                                                           int most) {
+                                                           const std::u16string& taskId, int most) {
   std::vector<Message> messages;
+  // Keeping turned off while the client runs takes effect with the next window that opens; turned
+  // on again, it takes effect at the next start.
+  if (database_ && !KeepSetting(ReadSettings())) {
+    database_.reset();
+    rowOf_.clear();
+    DeleteFiles();
+  }
   if (!database_) return messages;
   try {
     sql::Statement newest(*database_,
                           "SELECT own, time, content, failed FROM message WHERE conversation = "
                           "(SELECT id FROM conversation WHERE other_user = ?1 AND task = ?2) "
                           "ORDER BY id DESC LIMIT ?3");
-    newest.Bind(1, WideToUtf8(otherUserId))
-        .Bind(2, WideToUtf8(taskId))
-        .Bind(3, std::int64_t{most});
+    newest.Bind(1, WideToUtf8(otherUserId)).Bind(2, WideToUtf8(taskId)).Bind(3, std::int64_t{most});
     while (newest.Step()) {
       messages.push_back({newest.Integer(0) != 0, Utf8ToWide(newest.Text(1)),
                           Utf8ToWide(newest.Text(2)), newest.Integer(3) != 0});
@@ -294,14 +306,12 @@ std::vector<ChatHistory::Message> ChatHistory::Store::Load(const std::u16string&
 }
 
 std::filesystem::path ChatHistory::FileFor(const std::filesystem::path& folder,
-                                           std::u16string_view memberId,
-                                           std::string_view apiBase) {
+                                           std::u16string_view memberId, std::string_view apiBase) {
   std::string key = WideToUtf8(memberId);
   key += '\n';
   key += apiBase;
   char name[40];
-  std::snprintf(name, sizeof name, "chat-%016llx.db",
-                static_cast<unsigned long long>(Fnv1a(key)));
+  std::snprintf(name, sizeof name, "chat-%016llx.db", static_cast<unsigned long long>(Fnv1a(key)));
   return folder / name;
 }
 

@@ -22,7 +22,8 @@ namespace korvana {
 //   - A write that fails (a full disk, a lock held too long by another client) is dropped and
 //     logged once per kind of failure.
 // The settings, read when the store opens: chat/keep_history (default on; off deletes the file
-// and keeps nothing) and chat/history_days (default 180; conversations without a new message for
+// and keeps nothing, also when turned off while the store is open, by the next Load) and
+// chat/history_days (default 180; conversations without a new message for
 // that long are deleted; 0 keeps them for ever).
 class ChatHistory {
  public:

@@ -194,6 +194,16 @@ TEST_F(ChatHistoryTest, TurnedOffDeletesWhatIsStoredAndKeepsNothing) {
   SetSetting("chat/keep_history", u"true");
   auto on = OpenStore();
   EXPECT_TRUE(Load(*on, u"7", u"9").empty());
+  on->Append(u"7", u"9", kAwkwardTexts[2]);
+  EXPECT_EQ(Load(*on, u"7", u"9"), std::vector<Message>{kAwkwardTexts[2]});
+
+  // Turned off while a client runs: the next conversation that opens finds nothing, and nothing
+  // more is written.
+  SetSetting("chat/keep_history", u"off");
+  EXPECT_TRUE(Load(*on, u"7", u"10").empty());
+  on->Append(u"7", u"9", kAwkwardTexts[3]);
+  Close(on);
+  EXPECT_FALSE(std::filesystem::exists(file_));
 }
 
 // A conversation without a new message for longer than the setting goes when the store opens;
