@@ -12,9 +12,10 @@
 namespace korvana {
 
 // The conversation between the logged-in member and one other member about one task: the
-// messages sent and received, after the earlier ones the member's history kept, the task's requirement,
-// the other member's QQ number, shop and account, and the button that adds the task to the own
-// task management. A top-level window with its own taskbar entry; closing it only hides it.
+// earlier messages that the member's history kept, then those sent and received in this run; the
+// task's requirement, the other member's QQ number, shop and account, and the button that adds
+// the task to the own task management. A top-level window with its own taskbar entry; closing it
+// only hides it.
 //
 // Its workers (the details at creation, one per send, one per click on "加入我的任务") reach the
 // window through its handle, so the window may go while they run.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -47,7 +48,7 @@ class ChatHistoryTest : public ::testing::Test {
   std::unique_ptr<ChatHistory> OpenStore() {
     ChatHistory::Options options;
     options.settingsFile = settingsFile_.string();
-    options.now = [this] { return now_; };
+    options.now = [now = now_] { return now->load(); };
     options.log = [log = log_](const std::string& line) { log->Add(line); };
     options.maxPageCount = maxPageCount_;
     return std::make_unique<ChatHistory>(file_, options);
@@ -100,7 +101,9 @@ class ChatHistoryTest : public ::testing::Test {
   TempFolder folder_{"history"};
   std::filesystem::path file_ = ChatHistory::FileFor(folder_.Path(), u"5", "http://127.0.0.1:9501");
   std::filesystem::path settingsFile_ = folder_.Path() / "korvana.conf";
-  std::time_t now_ = 1'800'000'000;
+  // Read by the stores' workers.
+  std::shared_ptr<std::atomic<std::time_t>> now_ =
+      std::make_shared<std::atomic<std::time_t>>(1'800'000'000);
   std::int64_t maxPageCount_ = 0;
   std::shared_ptr<LogLines> log_ = std::make_shared<LogLines>();
 };
@@ -215,19 +218,19 @@ TEST_F(ChatHistoryTest, ForgetsConversationsUntouchedLongerThanTheRetention) {
   store->Append(u"7", u"9", {false, u"t1", u"old"});
   store->Append(u"7", u"10", {false, u"t1", u"old but answered"});
   Close(store);
-  now_ += 20 * kDay;
+  *now_ += 20 * kDay;
   store = OpenStore();
   store->Append(u"7", u"10", {true, u"t2", u"answer"});
   Close(store);
 
-  now_ += 15 * kDay;  // 35 days after the first messages, 15 after the answer
+  *now_ += 15 * kDay;  // 35 days after the first messages, 15 after the answer
   store = OpenStore();
   EXPECT_TRUE(Load(*store, u"7", u"9").empty());
   EXPECT_EQ(Load(*store, u"7", u"10").size(), 2u);
   Close(store);
 
   SetSetting("chat/history_days", u"0");  // kept for ever
-  now_ += 1000 * kDay;
+  *now_ += 1000 * kDay;
   store = OpenStore();
   EXPECT_EQ(Load(*store, u"7", u"10").size(), 2u);
 }
