@@ -29,8 +29,8 @@ class ConversationHistory {
   void Start(std::u16string otherUserId, std::u16string taskId,
              std::function<void(std::vector<ChatHistory::Message>)> loaded);
   // The same with a store of the caller's.
-  void Start(std::shared_ptr<ChatHistory> store, std::u16string otherUserId,
-             std::u16string taskId, std::function<void(std::vector<ChatHistory::Message>)> loaded);
+  void Start(std::shared_ptr<ChatHistory> store, std::u16string otherUserId, std::u16string taskId,
+             std::function<void(std::vector<ChatHistory::Message>)> loaded);
 
   // The window has just added this message as its last row. Returns the row's number among the
   // rows added since the window opened, which stays the same when earlier messages go in above.
