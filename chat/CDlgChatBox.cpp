@@ -63,6 +63,9 @@ CDlgChatBox::CDlgChatBox() : ui::Window(kCDlgChatBoxTemplate) {
   OnMessage(kAddAnsweredMessage, [this](ui::WParam, ui::LParam status) {
     return OnAddAnswered(static_cast<int>(status));
   });
+  OnPayloadMessage<std::vector<ChatHistory::Message>>(
+      kHistoryLoadedMessage,
+      [this](std::vector<ChatHistory::Message>& earlier) { return OnHistoryLoaded(earlier); });
 }
 
 void CDlgChatBox::SetOtherUser(std::u16string userId, std::u16string userName) {
@@ -78,6 +81,10 @@ void CDlgChatBox::OnInitDialog() {
   ui::StartWorker([window = Ref(), taskId = taskId_, otherUserId = otherUserId_] {
     LoadDetails(window, taskId, otherUserId);
   });
+  history_.Start(otherUserId_, taskId_,
+                 [window = Ref()](std::vector<ChatHistory::Message> earlier) {
+                   if (!earlier.empty()) window.SendWith(kHistoryLoadedMessage, std::move(earlier));
+                 });
 }
 
 // One column filling the grid, no header (so no sorting): rows stay in the order they came.
@@ -94,7 +101,7 @@ void CDlgChatBox::SetUpGrid() {
   grid.SetSpokenText([this](int row, int item) {
     ui::ReportGrid& messages = Grid(kMessageGrid);
     std::optional<ui::GridItem> shown = messages.Item(row, item);
-    if (!shown) return std::u16string();
+    if (!shown || shown->align == ui::GridAlign::Center) return std::u16string();
     std::u16string whose = shown->align == ui::GridAlign::Right ? u"我" : otherUserName_;
     return whose + u"：" + shown->text;
   });
@@ -129,7 +136,24 @@ int CDlgChatBox::AppendMessage(std::u16string_view time, std::u16string_view con
   ui::ReportGrid& grid = Grid(kMessageGrid);
   grid.AddRecord({ui::GridItem::Text(FormatMessage(time, content), align)});
   grid.Populate();
-  return grid.RowCount() - 1;
+  return history_.Shown(align == ui::GridAlign::Right, time, content);
+}
+
+// Earlier messages look as they did when they were new; they go in above this run's rows.
+ui::LResult CDlgChatBox::OnHistoryLoaded(const std::vector<ChatHistory::Message>& earlier) {
+  std::vector<ui::GridRecord> rows;
+  rows.reserve(earlier.size());
+  for (const ChatHistory::Message& message : earlier) {
+    std::u16string text = FormatMessage(message.time, message.content);
+    if (message.failed) text += kNotSentMark;
+    ui::GridItem item = ui::GridItem::Text(
+        std::move(text), message.own ? ui::GridAlign::Right : ui::GridAlign::Left);
+    if (message.failed) item.textColor = kNotSentColor;
+    rows.push_back({std::move(item)});
+  }
+  history_.Restore(Grid(kMessageGrid), std::move(rows));
+  Post(UM_SCROLL_TO_END);
+  return 0;
 }
 
 ui::LResult CDlgChatBox::OnScrollToEnd() {
@@ -194,7 +218,9 @@ void CDlgChatBox::SendMessage(const ui::WindowRef& window, const Outgoing& messa
 }
 
 // The message stays in the conversation, marked, so that it does not pass for delivered.
-ui::LResult CDlgChatBox::OnSendFailed(int row) {
+ui::LResult CDlgChatBox::OnSendFailed(int newRow) {
+  history_.MarkFailed(newRow);
+  const int row = history_.GridRow(newRow);
   ui::ReportGrid& grid = Grid(kMessageGrid);
   grid.SetItemText(row, 0, grid.ItemText(row, 0) + std::u16string(kNotSentMark));
   grid.SetItemTextColor(row, 0, kNotSentColor);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "chat/ChatHistory.h"
+#include "chat/ConversationHistory.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/grid/GridTypes.h"
 #include "session/Messages.h"
@@ -10,18 +12,22 @@
 namespace korvana {
 
 // The conversation between the logged-in member and one other member about one task: the
-// messages sent and received while the program runs (nothing is kept), the task's requirement,
-// the other member's QQ number, shop and account, and the button that adds the task to the own
-// task management. A top-level window with its own taskbar entry; closing it only hides it.
+// earlier messages that the member's history kept, then those sent and received in this run; the
+// task's requirement, the other member's QQ number, shop and account, and the button that adds
+// the task to the own task management. A top-level window with its own taskbar entry; closing it
+// only hides it.
 //
 // Its workers (the details at creation, one per send, one per click on "加入我的任务") reach the
 // window through its handle, so the window may go while they run.
 class CDlgChatBox : public ui::Window {
  public:
-  // Sent by a send worker whose message the service did not take; wParam: the message's row.
+  // Sent by a send worker whose message the service did not take; wParam: the message's number
+  // among the rows added since the window opened.
   static constexpr unsigned kSendFailedMessage = kUserMessageBase + 150;
   // Posted by the worker of "加入我的任务"; lParam: the HTTP status (0: none).
   static constexpr unsigned kAddAnsweredMessage = kUserMessageBase + 151;
+  // Sent by the history's worker with the conversation's earlier messages.
+  static constexpr unsigned kHistoryLoadedMessage = kUserMessageBase + 160;
   // What a message the service did not take shows after its text, in grey.
   static constexpr std::u16string_view kNotSentMark = u"（发送失败）";
   static constexpr ui::GridColor kNotSentColor{128, 128, 128};
@@ -67,7 +73,9 @@ class CDlgChatBox : public ui::Window {
 
   void SetUpGrid();
   void SetUpTitle();
+  // Returns the row's number among the rows added since the window opened (ConversationHistory).
   int AppendMessage(std::u16string_view time, std::u16string_view content, ui::GridAlign align);
+  ui::LResult OnHistoryLoaded(const std::vector<ChatHistory::Message>& earlier);
 
   static void LoadDetails(const ui::WindowRef& window, const std::u16string& taskId,
                           const std::u16string& otherUserId);
@@ -76,7 +84,7 @@ class CDlgChatBox : public ui::Window {
 
   void OnSendClicked();
   static void SendMessage(const ui::WindowRef& window, const Outgoing& message);
-  ui::LResult OnSendFailed(int row);
+  ui::LResult OnSendFailed(int newRow);
 
   void OnAddClicked();
   ui::LResult OnAddAnswered(int status);
@@ -87,6 +95,7 @@ class CDlgChatBox : public ui::Window {
   std::u16string messageText_;
   std::u16string sendTime_;
   bool adding_ = false;  // UI thread only: an add is waiting for its answer
+  ConversationHistory history_;
 };
 
 }  // namespace korvana

@@ -48,7 +48,9 @@ int Settings::Int(std::string_view key, int defaultValue) const {
 bool Settings::Bool(std::string_view key, bool defaultValue) const {
   QSettings file(ToQString(filePath_), QSettings::IniFormat);
   QVariant value = file.value(ToQString(key));
-  return value.isValid() ? QVariant(TextOf(value).trimmed()).toBool() : defaultValue;
+  if (!value.isValid()) return defaultValue;
+  const QString text = TextOf(value).trimmed().toLower();
+  return !(text.isEmpty() || text == u"false" || text == u"0" || text == u"off" || text == u"no");
 }
 
 bool Settings::Contains(std::string_view key) const {

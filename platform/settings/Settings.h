@@ -18,8 +18,8 @@ class Settings {
   std::u16string String(std::string_view key, std::u16string_view defaultValue) const;
   // defaultValue also when the stored text is not a whole decimal number.
   int Int(std::string_view key, int defaultValue) const;
-  // Off for "false", "0" and an empty value (any letter case), as Qt writes and reads them; on for
-  // any other text. defaultValue when the key is not in the file.
+  // Off for "false", "0", "off", "no" and an empty value (any letter case, blanks around it); on
+  // for any other text. defaultValue when the key is not in the file.
   bool Bool(std::string_view key, bool defaultValue) const;
   bool Contains(std::string_view key) const;
   void SetString(std::string_view key, std::u16string_view value);

@@ -7,10 +7,15 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/CKorvanaDlg.h"
 #include "app/MessagePoller.h"
+#include "chat/ChatHistory.h"
+#include "chat/ConversationHistory.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
 #include "platform/ui/grid/ReportGrid.h"
@@ -339,6 +344,55 @@ INSTANTIATE_TEST_SUITE_P(
                    {u"7-9", u"7-10"}},
         AnswerCase{"not_xml", "messages: none", {}}, AnswerCase{"empty_list", "<Messages/>", {}}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+// A member closes the client and starts it again: "联系对方" shows the earlier conversation above
+// a thin line.
+TEST_F(Conversation, TheConversationIsThereAgainAfterARestart) {
+  UseDemoService();
+  TempFolder data("restart");
+  struct DataFolderOfTheTest {
+    explicit DataFolderOfTheTest(const std::filesystem::path& folder) {
+      Session::Instance().SetDataFolder(folder.u16string());
+    }
+    ~DataFolderOfTheTest() { Session::Instance().SetDataFolder(saved); }
+    std::u16string saved = Session::Instance().DataFolder();
+  } inThisTest(data.Path());
+  const Member b = LogIn(apiBase_, kMemberB);
+  const std::u16string task = TasksOf(apiBase_, kMemberB)[1].id;
+
+  // One run of the client: its main window, the hall's contact button, and a chat window.
+  auto runClient = [&](auto&& inChat) {
+    auto window = std::make_unique<CKorvanaDlg>();
+    const Client a{window.get(), LogIn(apiBase_, kMemberA)};
+    window->CreateModeless(nullptr);
+    window->Show();
+    ASSERT_TRUE(WaitFor([&] { return window->Room().Grid(CDlgRoomIds::kGrid).RowCount() > 0; }));
+    Contact(a, task);
+    CDlgChatBox* chat = a.ChatWith(b, task);
+    ASSERT_TRUE(Shown(chat));
+    inChat(*chat);
+    // What the window stored is on disk before the client ends.
+    auto written = std::make_shared<std::atomic<bool>>(false);
+    ChatHistory::ForMember(data.Path(), a.member.id, apiBase_)->AfterQueued([written] {
+      *written = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return written->load(); }));
+  };
+
+  std::u16string sent;
+  runClient([&](CDlgChatBox& chat) {
+    ASSERT_TRUE(SendAndWait(chat, QStringLiteral("还在吗？\n& 100%")));
+    sent = chat.Grid(kMessageGrid).ItemText(0, 0);
+  });
+  ASSERT_NE(sent.find(u"& 100%"), std::u16string::npos);
+  runClient([&](CDlgChatBox& chat) {
+    ui::ReportGrid& grid = chat.Grid(kMessageGrid);
+    ASSERT_TRUE(WaitFor([&] { return grid.RowCount() == 2; }));
+    EXPECT_EQ(grid.ItemText(0, 0), sent);
+    EXPECT_EQ(grid.Item(0, 0)->align, ui::GridAlign::Right);
+    EXPECT_EQ(grid.ItemText(1, 0), ConversationHistory::kSeparator);
+  });
+}
 
 }  // namespace
 }  // namespace korvana::test

@@ -158,6 +158,25 @@ int GridModel::Populate() {
   return -1;
 }
 
+int GridModel::InsertRecords(int before, const std::vector<GridRecord>& records) {
+  const int shown = static_cast<int>(rows_.size());
+  if (records.empty()) return before;
+  const bool inPlace = rowsInRecordOrder_ && sortColumn_ < 0 && before >= 0 && before <= shown;
+  if (!inPlace) {
+    // Without rows in record order there is no "before" among them: the records go first.
+    store_.Insert(0, records);
+    Populate();
+    return -1;
+  }
+  const int last = before + static_cast<int>(records.size()) - 1;
+  beginInsertRows(QModelIndex(), before, last);
+  store_.Insert(before, records);
+  rows_.resize(rows_.size() + records.size());
+  std::iota(rows_.begin(), rows_.end(), 0);
+  endInsertRows();
+  return before;
+}
+
 // Rows already shown, in record order, and no sort to place the new ones: they go at the end.
 bool GridModel::OnlyAppended() const {
   return !rows_.empty() && rowsInRecordOrder_ && sortColumn_ < 0 &&

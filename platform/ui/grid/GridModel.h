@@ -35,6 +35,9 @@ class GridModel : public QAbstractTableModel {
 
   void AddRecord(const GridRecord& record) { store_.Add(record); }
   void RemoveAllRecords();
+  // Records shown at once as rows from `before` on; -1 when the rows had to be built anew (sorted
+  // or not yet populated), else `before`.
+  int InsertRecords(int before, const std::vector<GridRecord>& records);
   // Rows from the records. Returns the first new row when the records were only added to rows
   // shown in record order, which then stay as they are (a conversation grows this way); -1 when
   // every row was built anew.

@@ -3,20 +3,38 @@
 namespace ui {
 
 void GridStore::Add(const GridRecord& record) {
-  for (const GridItem& item : record) {
-    Entry entry;
-    entry.textStart = static_cast<std::uint32_t>(texts_.size());
-    entry.textLength = static_cast<std::uint32_t>(item.text.size());
-    texts_ += item.text;
-    if (item.textColor) {
-      const GridColor& c = *item.textColor;
-      entry.look = kHasColour | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-    }
-    entry.look |= static_cast<std::uint32_t>(item.align) << kAlignShift;
-    if (!item.buttons.empty()) entry.buttonSet = ButtonSetOf(item.buttons);
-    entries_.push_back(entry);
-  }
+  for (const GridItem& item : record) entries_.push_back(Pack(item));
   recordStart_.push_back(static_cast<std::uint32_t>(entries_.size()));
+}
+
+// The texts go to the end of the buffer as always; only the entries and the record starts move.
+void GridStore::Insert(int before, const std::vector<GridRecord>& records) {
+  if (before < 0 || before > RecordCount() || records.empty()) return;
+  std::vector<Entry> packed;
+  std::vector<std::uint32_t> starts;
+  const std::uint32_t at = recordStart_[before];
+  for (const GridRecord& record : records) {
+    starts.push_back(at + static_cast<std::uint32_t>(packed.size()));
+    for (const GridItem& item : record) packed.push_back(Pack(item));
+  }
+  const auto added = static_cast<std::uint32_t>(packed.size());
+  entries_.insert(entries_.begin() + at, packed.begin(), packed.end());
+  for (std::size_t i = before; i < recordStart_.size(); ++i) recordStart_[i] += added;
+  recordStart_.insert(recordStart_.begin() + before, starts.begin(), starts.end());
+}
+
+GridStore::Entry GridStore::Pack(const GridItem& item) {
+  Entry entry;
+  entry.textStart = static_cast<std::uint32_t>(texts_.size());
+  entry.textLength = static_cast<std::uint32_t>(item.text.size());
+  texts_ += item.text;
+  if (item.textColor) {
+    const GridColor& c = *item.textColor;
+    entry.look = kHasColour | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+  }
+  entry.look |= static_cast<std::uint32_t>(item.align) << kAlignShift;
+  if (!item.buttons.empty()) entry.buttonSet = ButtonSetOf(item.buttons);
+  return entry;
 }
 
 // Windows put the same buttons on every row, so the sets kept last are the ones to compare with;

@@ -25,6 +25,8 @@ struct GridCell {
 class GridStore {
  public:
   void Add(const GridRecord& record);
+  // The records go in before record `before` (0 ... RecordCount()); later records move up.
+  void Insert(int before, const std::vector<GridRecord>& records);
   void Clear();
   // Gives back the room that growing left unused, once the records are complete.
   void Compact();
@@ -47,6 +49,7 @@ class GridStore {
   static constexpr std::uint32_t kHasColour = 1u << 24;
   static constexpr int kAlignShift = 25;
 
+  Entry Pack(const GridItem& item);
   const Entry* Find(int record, int item) const;
   std::uint32_t ButtonSetOf(const std::vector<GridButton>& buttons);
 

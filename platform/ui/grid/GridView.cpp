@@ -104,6 +104,15 @@ void GridView::RowsAppended(int first) {
   if (announceNewRows_) AnnounceRows(first);
 }
 
+void GridView::RowsInserted(int first, int count) {
+  if (!fixedRows_) {
+    for (int row = first; row < first + count && row < model_.rowCount(); ++row) {
+      verticalHeader()->resizeSection(row, MeasureRow(row));
+    }
+  }
+  viewport()->update();
+}
+
 // Each new row's text goes out as text inserted into its cell, which screen readers speak.
 void GridView::AnnounceRows(int first) {
   if (!QAccessible::isActive()) return;

@@ -27,6 +27,8 @@ class GridView : public QTableView {
   void ColumnVisibilityChanged(int index);
   void RowsRebuilt();
   void RowsAppended(int first);
+  // Rows put in among the others; they are not read out as new.
+  void RowsInserted(int first, int count);
   void RowChanged(int row);
 
   void SetNoItemsText(const QString& text);

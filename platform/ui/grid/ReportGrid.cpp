@@ -106,6 +106,15 @@ void ReportGrid::RemoveAllRecords() {
   impl_->view->RowsRebuilt();
 }
 
+void ReportGrid::InsertRecords(int before, const std::vector<GridRecord>& records) {
+  const int first = impl_->model->InsertRecords(before, records);
+  if (first < 0) {
+    impl_->view->RowsRebuilt();
+  } else {
+    impl_->view->RowsInserted(first, static_cast<int>(records.size()));
+  }
+}
+
 void ReportGrid::Populate() {
   const int firstNew = impl_->model->Populate();
   if (firstNew < 0) {

@@ -39,6 +39,10 @@ class ReportGrid {
   // Records and rows.
   void AddRecord(const GridRecord& record);  // the grid keeps its own packed copy
   void RemoveAllRecords();                   // also empties the rows at once
+  // Records shown at once as rows from row `before` on (0 ... RowCount()), in their order; the
+  // rows there and after move down. Rows sorted by the header are sorted anew instead. Earlier
+  // messages put in above a conversation this way are not read out as new rows.
+  void InsertRecords(int before, const std::vector<GridRecord>& records);
   // Rows from records, in record order or by the header's sort. Records only added behind rows
   // shown in record order become new rows at the end; the rows before them stay as they are.
   void Populate();

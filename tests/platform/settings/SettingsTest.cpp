@@ -39,12 +39,12 @@ TEST_F(SettingsFile, ReadsStoredValuesAndFallsBackToDefaults) {
   EXPECT_FALSE(settings.Contains("update_url"));
 }
 
-// A switch is off only for what Qt itself reads as false; a value that is not there keeps the
-// default, whichever it is.
-TEST_F(SettingsFile, SwitchesAreOffOnlyForFalseZeroOrEmpty) {
-  Write("[chat]\na=false\nb=FALSE\nc=0\nd=\ne=true\nf=1\ng= false \nh=yes\n");
+// A switch is off for what Qt itself reads as false and for the words people write for off; a
+// value that is not there keeps the default, whichever it is.
+TEST_F(SettingsFile, SwitchesAreOffOnlyForFalseZeroOffNoOrEmpty) {
+  Write("[chat]\na=false\nb=FALSE\nc=0\nd=\ne=true\nf=1\ng= false \nh=yes\ni=Off\nj=no\n");
   sys::Settings settings(path);
-  for (const char* key : {"chat/a", "chat/b", "chat/c", "chat/d", "chat/g"}) {
+  for (const char* key : {"chat/a", "chat/b", "chat/c", "chat/d", "chat/g", "chat/i", "chat/j"}) {
     EXPECT_FALSE(settings.Bool(key, true)) << key;
   }
   for (const char* key : {"chat/e", "chat/f", "chat/h"})
