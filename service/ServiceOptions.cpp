@@ -211,13 +211,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (name.rfind("-", 0) == 0) {
       return fail("unknown option " + name);
-    } else if (options.databasePath.empty()) {
-      options.databasePath = name;
+    } else if (options.database.empty()) {
+      options.database = name;
     } else {
       return fail("only one database file, please");
     }
   }
-  if (!result.help && options.databasePath.empty()) result.error = "no database file given";
+  if (!result.help && options.database.empty()) result.error = "no database file given";
   return result;
 }
 

@@ -14,7 +14,8 @@
 namespace korvana::service {
 
 struct ServiceOptions {
-  std::string databasePath;
+  // An SQLite file, or the URL of a PostgreSQL database (postgresql://...).
+  std::string database;
   std::string apiAddress = "127.0.0.1:9501";
   std::string updateAddress = "127.0.0.1:9500";
   std::string releaseFolder;  // empty: the built-in version, no program to download

@@ -10,7 +10,7 @@
 #include "service/api/Clock.h"
 #include "service/api/TextLimits.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/TaskStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -75,7 +75,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   std::unordered_map<std::int64_t, Publisher> publishers;
   int shown = 0;
   const int read = settings.hallTasks * kTasksReadPerShown;
-  TaskStore(call.Db()).VisitList(price, read, [&](const ListedTask& task) {
+  call.Store().Tasks().VisitList(price, read, [&](const ListedTask& task) {
     auto known = publishers.find(task.ownerId);
     if (known == publishers.end()) {
       known = publishers.emplace(task.ownerId, Publisher{OwnerFields(task)}).first;
@@ -106,7 +106,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
 }
 
 HttpAnswer TaskApi::Get(ApiCall& call) {
-  const auto task = TaskStore(call.Db()).Find(ApiCall::RequireId(call.Query(), "id"));
+  const auto task = call.Store().Tasks().Find(ApiCall::RequireId(call.Query(), "id"));
   if (!task) throw ApiError(kNotFound);
   XmlWriter xml("Task");
   WriteTaskFields(xml, *task, OwnerFields(*task));
@@ -118,7 +118,7 @@ HttpAnswer TaskApi::Publish(ApiCall& call) {
   const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
   const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
   call.RequireQuota({"task", Quota::kDay, call.Settings().tasksPerDay}, owner);
-  TaskStore(call.Db()).Publish(owner, price, note, call.Now());
+  call.Store().Tasks().Publish(owner, price, note, call.Now());
   call.Hall().Invalidate();
   return ApiCall::Done();
 }

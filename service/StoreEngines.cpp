@@ -1,0 +1,15 @@
+#include "service/StoreEngines.h"
+
+#include "service/store/sqlite/Engine.h"
+
+namespace korvana::service {
+
+bool IsPostgresUrl(const std::string& database) {
+  return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+}
+
+std::unique_ptr<StoreEngine> OpenStoreEngine(const std::string& database) {
+  return std::make_unique<sqlite::Engine>(database);
+}
+
+}  // namespace korvana::service
