@@ -1,5 +1,6 @@
 #include "service/StoreEngines.h"
 
+#include "service/store/postgres/Engine.h"
 #include "service/store/sqlite/Engine.h"
 
 namespace korvana::service {
@@ -9,6 +10,7 @@ bool IsPostgresUrl(const std::string& database) {
 }
 
 std::unique_ptr<StoreEngine> OpenStoreEngine(const std::string& database) {
+  if (IsPostgresUrl(database)) return std::make_unique<postgres::Engine>(database);
   return std::make_unique<sqlite::Engine>(database);
 }
 

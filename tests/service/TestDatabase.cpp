@@ -1,6 +1,7 @@
 #include "tests/service/TestDatabase.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 
 namespace korvana::service::test {
@@ -22,6 +23,10 @@ std::string WithParameter(const std::string& url, const std::string& parameter) 
 
 std::string TestEngineName(const ::testing::TestParamInfo<TestEngine>& info) {
   return info.param == TestEngine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(TestEngine engine, std::ostream* out) {
+  *out << (engine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL");
 }
 
 std::unique_ptr<TestDatabase> TestDatabase::Create() {

@@ -13,8 +13,9 @@ namespace korvana::service::test {
 
 enum class TestEngine { Sqlite, Postgres };
 
-inline auto EveryEngine() { return ::testing::Values(TestEngine::Sqlite); }
+inline auto EveryEngine() { return ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres); }
 std::string TestEngineName(const ::testing::TestParamInfo<TestEngine>& info);
+void PrintTo(TestEngine engine, std::ostream* out);
 
 // A schema of its own on the server that KORVANA_TEST_POSTGRES_URL names (a superuser's libpq
 // URL), dropped with everything in it at the end; the service reaches it through a URL that
