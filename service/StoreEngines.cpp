@@ -9,6 +9,10 @@ bool IsPostgresUrl(const std::string& database) {
   return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
 }
 
+std::string RedactedDatabase(const std::string& database) {
+  return IsPostgresUrl(database) ? postgres::Engine::RedactedUrl(database) : database;
+}
+
 std::unique_ptr<StoreEngine> OpenStoreEngine(const std::string& database) {
   if (IsPostgresUrl(database)) return std::make_unique<postgres::Engine>(database);
   return std::make_unique<sqlite::Engine>(database);

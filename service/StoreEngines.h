@@ -11,6 +11,8 @@
 namespace korvana::service {
 
 bool IsPostgresUrl(const std::string& database);
+// The database's name as a log may show it: a URL's password replaced by "***".
+std::string RedactedDatabase(const std::string& database);
 std::unique_ptr<StoreEngine> OpenStoreEngine(const std::string& database);
 
 }  // namespace korvana::service

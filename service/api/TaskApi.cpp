@@ -65,6 +65,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   const std::string price = given ? *given : std::string();
   // No task's price list holds a price this long: nothing to look up, nothing to keep.
   if (price.size() > TextLimits::kPrice) return ApiCall::Xml(XmlWriter("Tasks").Finish());
+  if (const auto version = call.Store().Tasks().HallVersion()) call.Hall().Observe(*version);
   const std::uint64_t generation = call.Hall().Generation();
   if (auto cached = call.Hall().Find(price, generation)) return SharedXml(std::move(cached));
   // Each worker remembers how large its last hall answer was: the next is about as large, and
