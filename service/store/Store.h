@@ -129,6 +129,15 @@ class ChatStore {
   virtual void MarkDelivered(std::int64_t receiverId, std::int64_t lastId) = 0;
   // Deletes delivered messages sent before `sentBefore`, at most `most`; how many it deleted.
   virtual int DeleteDelivered(std::time_t sentBefore, int most) = 0;
+
+  // Whether the processes sharing the database claim a receiver's messages here before a poll
+  // hands them out. An engine whose database has one process does not: that process's own
+  // claims suffice.
+  virtual bool SharesDelivery() const = 0;
+  // Claims the receiver's undelivered messages for one poll of any process until released or
+  // until `expires` (when the process that claimed them died); false when another holds them.
+  virtual bool ClaimDelivery(std::int64_t receiverId, std::time_t now, std::time_t expires) = 0;
+  virtual void ReleaseDelivery(std::int64_t receiverId) = 0;
 };
 
 struct Quota {

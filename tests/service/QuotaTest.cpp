@@ -167,6 +167,7 @@ TEST_P(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
     ExecuteSql(
         Sql("DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=3;",
             "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE hall_version;"
+            "DROP TABLE delivery_claims;"
             "UPDATE schema_version SET version = 3;"));
   }
   StartService();

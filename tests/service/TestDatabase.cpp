@@ -45,8 +45,10 @@ std::unique_ptr<TestDatabase> TestDatabase::Create() {
   PQsetNoticeProcessor(
       connection, [](void*, const char*) {}, nullptr);
   const std::string schema = RandomName();
-  std::unique_ptr<TestDatabase> database(new TestDatabase(
-      connection, schema, WithParameter(url, "options=-c%20search_path%3D" + schema)));
+  std::unique_ptr<TestDatabase> database(
+      new TestDatabase(connection, schema,
+                       WithParameter(WithParameter(url, "options=-c%20search_path%3D" + schema),
+                                     "application_name=" + schema)));
   database->Execute("CREATE SCHEMA " + schema + "; SET search_path TO " + schema);
   return database;
 }

@@ -32,7 +32,8 @@ class TestDatabase {
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
 
-  // The server's URL with the schema as the search path.
+  // The server's URL with the schema as the search path, and as the application name of its
+  // connections.
   const std::string& Url() const { return url_; }
   const std::string& Schema() const { return schema_; }
 

@@ -72,8 +72,9 @@ constexpr const char* kSteps[] = {
     CREATE INDEX tasks_hall ON tasks (created_at, id);
     DROP INDEX tasks_created;
     )sql",
-    // Besides the quotas: the hall's version, which every publish counts up and every node reads
-    // before it answers from its hall cache.
+    // Besides the quotas, what the processes sharing the database share beyond the records: the
+    // hall's version, which every publish counts up and every process reads before it answers
+    // from its hall cache; and which poll of which process hands out a receiver's messages.
     R"sql(
     CREATE TABLE quota_counts (
       kind text NOT NULL,
@@ -85,6 +86,10 @@ constexpr const char* kSteps[] = {
     CREATE INDEX messages_delivered_age ON messages (delivered, created_at);
     CREATE TABLE hall_version (version bigint NOT NULL);
     INSERT INTO hall_version VALUES (0);
+    CREATE TABLE delivery_claims (
+      receiver_id bigint PRIMARY KEY,
+      expires_at bigint NOT NULL
+    );
     )sql",
 };
 

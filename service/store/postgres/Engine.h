@@ -76,6 +76,9 @@ class ChatStore final : public service::ChatStore {
   std::vector<StoredMessage> Undelivered(std::int64_t receiverId, int most) override;
   void MarkDelivered(std::int64_t receiverId, std::int64_t lastId) override;
   int DeleteDelivered(std::time_t sentBefore, int most) override;
+  bool SharesDelivery() const override { return true; }
+  bool ClaimDelivery(std::int64_t receiverId, std::time_t now, std::time_t expires) override;
+  void ReleaseDelivery(std::int64_t receiverId) override;
 
  private:
   Connection& db_;

@@ -295,6 +295,20 @@ int ChatStore::DeleteDelivered(std::time_t sentBefore, int most) {
   return deleted.Changes();
 }
 
+bool ChatStore::ClaimDelivery(std::int64_t receiverId, std::time_t now, std::time_t expires) {
+  // Taken when there is none or the one there expired: its process died with it.
+  const Result claimed = db_.Run(
+      "INSERT INTO delivery_claims (receiver_id, expires_at) VALUES ($1::bigint, $3::bigint) "
+      "ON CONFLICT (receiver_id) DO UPDATE SET expires_at = EXCLUDED.expires_at "
+      "WHERE delivery_claims.expires_at <= $2::bigint RETURNING receiver_id",
+      {receiverId, std::int64_t{now}, std::int64_t{expires}});
+  return claimed.Rows() == 1;
+}
+
+void ChatStore::ReleaseDelivery(std::int64_t receiverId) {
+  db_.Run("DELETE FROM delivery_claims WHERE receiver_id = $1::bigint", {receiverId});
+}
+
 bool QuotaStore::Take(const Quota& quota, std::string_view subject, std::time_t now) {
   // One statement: two requests counted at once cannot both take the last one.
   const Result taken = db_.Run(

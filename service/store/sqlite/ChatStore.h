@@ -14,6 +14,9 @@ class ChatStore final : public service::ChatStore {
   std::vector<StoredMessage> Undelivered(std::int64_t receiverId, int most) override;
   void MarkDelivered(std::int64_t receiverId, std::int64_t lastId) override;
   int DeleteDelivered(std::time_t sentBefore, int most) override;
+  bool SharesDelivery() const override { return false; }
+  bool ClaimDelivery(std::int64_t, std::time_t, std::time_t) override { return true; }
+  void ReleaseDelivery(std::int64_t) override {}
 
  private:
   bool HasUndelivered(std::int64_t receiverId);
