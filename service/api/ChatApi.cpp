@@ -8,10 +8,7 @@
 #include "service/api/Clock.h"
 #include "service/api/TextLimits.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/ChatStore.h"
-#include "service/store/sqlite/MemberStore.h"
-#include "service/store/sqlite/TaskStore.h"
-#include "service/store/sqlite/Transaction.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -60,20 +57,20 @@ HttpAnswer ChatApi::Send(ApiCall& call) {
   const std::int64_t receiver = ApiCall::RequireId(form, "Receiver");
   const std::int64_t taskId = ApiCall::RequireId(form, "RelateTask");
   if (receiver == sender) throw ApiError(kBadRequest);
-  const auto receiving = MemberStore(call.Db()).FindById(receiver);
+  const auto receiving = call.Store().Members().FindById(receiver);
   if (!receiving) throw ApiError(kBadRequest);
   if (!receiving->chatEnabled) throw ApiError(kForbidden);
-  const auto task = TaskStore(call.Db()).Find(taskId);
+  const auto task = call.Store().Tasks().Find(taskId);
   if (!task) throw ApiError(kBadRequest);
   // A conversation is about a task one of the two published.
   if (task->ownerId != sender && task->ownerId != receiver) throw ApiError(kForbidden);
   // A message refused by one quota is not counted by the other.
-  Transaction transaction(call.Db());
+  Transaction transaction(call.Store());
   const ApiSettings& settings = call.Settings();
   call.RequireQuota({"chat", Quota::kMinute, settings.chatsPerMinute}, sender);
   call.RequireQuota({"chat-to", Quota::kMinute, settings.chatsPerReceiverPerMinute},
                     std::to_string(sender) + ">" + std::to_string(receiver));
-  ChatStore(call.Db()).Send(sender, receiver, taskId, content, call.Now());
+  call.Store().Chat().Send(sender, receiver, taskId, content, call.Now());
   transaction.Commit();
   return ApiCall::Done();
 }
@@ -85,7 +82,7 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
   if (!context.claims.TryClaim(member)) return ApiCall::Xml(EmptyList());
   std::vector<StoredMessage> messages;
   try {
-    ChatStore chat(call.Db());
+    ChatStore& chat = call.Store().Chat();
     // Messages an earlier poll delivered, whose mark failed, are marked first: never sent twice.
     if (const std::optional<std::int64_t> owed = context.claims.Owed(member)) {
       chat.MarkDelivered(member, *owed);
@@ -109,7 +106,7 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
       bool marked = false;
       if (worker >= 0) {
         const HttpAnswer step = context.finish(worker, [member, lastId](ApiCall& later) {
-          ChatStore(later.Db()).MarkDelivered(member, lastId);
+          later.Store().Chat().MarkDelivered(member, lastId);
           return ApiCall::Done();
         });
         marked = step.status == kMarked;

@@ -12,17 +12,29 @@
 #include "net/ServiceApi.h"
 #include "tests/fixtures/ServiceProcess.h"
 #include "tests/fixtures/TempFolders.h"
+#include "tests/service/TestDatabase.h"
 
 namespace korvana::service::test {
 namespace {
 using korvana::test::ServiceProcess;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::TestWithParam<TestEngine> {
  protected:
+  void SetUp() override {
+    if (GetParam() != TestEngine::Postgres) return;
+    postgres = TestDatabase::Create();
+    if (!postgres) GTEST_SKIP() << TestDatabase::kSkipReason;
+  }
+
+  // The SQLite file as the last argument, or the PostgreSQL URL given with --database.
   std::vector<std::string> FreePorts(std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--api", "127.0.0.1:0", "--update", "127.0.0.1:0"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    arguments.push_back(database);
+    if (postgres) {
+      arguments.insert(arguments.end(), {"--database", postgres->Url()});
+    } else {
+      arguments.push_back(database);
+    }
     return arguments;
   }
   std::filesystem::path ErrorFile() const { return folder / "stderr.txt"; }
@@ -30,9 +42,10 @@ class ProgramTest : public ::testing::Test {
   korvana::test::TempFolder temp{"korvana-prog"};
   std::filesystem::path folder = temp.Path();
   std::string database = (folder / "service.db").string();
+  std::unique_ptr<TestDatabase> postgres;
 };
 
-TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
+TEST_P(ProgramTest, DataIsKeptAcrossARestart) {
   std::string token;
   std::u16string publisherId, taskId;
   {
@@ -73,7 +86,7 @@ TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
   EXPECT_EQ(service.Stop(SIGINT), 0) << service.ErrorOutput();
 }
 
-TEST_F(ProgramTest, TheReadyLineNamesBothAddresses) {
+TEST_P(ProgramTest, TheReadyLineNamesBothAddresses) {
   ServiceProcess service(FreePorts({"--demo", "--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
   EXPECT_EQ(service.ReadyLine().rfind("korvana-service api=127.0.0.1:", 0), 0u)
@@ -86,7 +99,7 @@ TEST_F(ProgramTest, TheReadyLineNamesBothAddresses) {
   EXPECT_EQ(service.Stop(SIGTERM), 0);
 }
 
-TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
+TEST_P(ProgramTest, FakeTimeSetsTheServicesClock) {
   ServiceProcess service(
       FreePorts({"--fake-time", "2020-01-02 03:04:05", "--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
@@ -105,7 +118,7 @@ TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
   EXPECT_EQ(service.Stop(SIGTERM), 0);
 }
 
-TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
+TEST_P(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
   const std::vector<std::vector<std::string>> wrong = {
       {},
       {"--threads", "0", database},
@@ -117,17 +130,23 @@ TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
       {"--fake-time", "2024-02-31 10:00:00", database},
       {"--no-such-option", database},
       {database, "second.db"},
+      {"--database", database, "second.db"},
+      {"--database"},
       {"--api"},
+      // The password of a URL never stands on a command line.
+      {"--database", "postgresql://korvana:s3cret@127.0.0.1/korvana"},
+      {"postgresql://127.0.0.1/korvana?password=s3cret"},
   };
   for (const auto& arguments : wrong) {
     ServiceProcess service(arguments, ErrorFile());
     EXPECT_EQ(service.Wait(), 2) << (arguments.empty() ? "" : arguments[0]);
     EXPECT_NE(service.ErrorOutput().find("--help"), std::string::npos);
+    EXPECT_EQ(service.ErrorOutput().find("s3cret"), std::string::npos) << service.ErrorOutput();
   }
   EXPECT_FALSE(std::filesystem::exists(database)) << "nothing was created";
 }
 
-TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
+TEST_P(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   ServiceProcess service({"--help"}, ErrorFile());
   std::string help = service.ReadOutput();
   EXPECT_EQ(service.Wait(), 0);
@@ -139,6 +158,10 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
                                 "127.0.0.1:9500",
                                 "--release",
                                 "--demo",
+                                "--database",
+                                "postgresql://",
+                                "PGPASSWORD",
+                                "KORVANA_DATABASE_URL",
                                 "--fake-time",
                                 "SIGTERM",
                                 "demo1234",
@@ -169,7 +192,7 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   }
 }
 
-TEST_F(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
+TEST_P(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
   ServiceProcess first(FreePorts({"--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(first.WaitUntilReady()) << first.ErrorOutput();
   const std::string taken = first.ApiBase().substr(std::string("http://").size());
@@ -180,6 +203,8 @@ TEST_F(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
   EXPECT_NE(second.ErrorOutput().find(taken), std::string::npos) << second.ErrorOutput();
   EXPECT_EQ(first.Stop(SIGTERM), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProgramTest, EveryEngine(), TestEngineName);
 
 }  // namespace
 }  // namespace korvana::service::test
