@@ -16,6 +16,7 @@
 #include "net/Http.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
+#include "service/StoreEngines.h"
 #include "service/api/Clock.h"
 #include "tests/fixtures/InProcessService.h"
 #include "tests/service/RawHttp.h"
@@ -205,6 +206,30 @@ TEST_F(ClusterTest, NodesRecoverTheirConnectionsAfterTheServerDroppedThem) {
   const auto tasks = ReadTaskList(Answer(api::ListTasks(b, u"")));
   ASSERT_TRUE(tasks && !tasks->empty());
   EXPECT_EQ(tasks->front().note, u"after");
+}
+
+// A connection lost inside a transaction fails that transaction Busy to the end, even where a
+// caller went on after the first failure: the commit is not run on a connection opened afresh,
+// where it would commit nothing and report success.
+TEST_F(ClusterTest, ATransactionWhoseConnectionWasLostFailsAndCommitsNothing) {
+  const auto store = OpenStoreEngine(database_->Url())->Connect();
+  StoredMember member;
+  member.username = "13800000009";
+  member.passwordHash = "hash";
+  store->Begin();
+  ASSERT_TRUE(store->Members().Create(member));
+  database_->Execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+      database_->Schema() + "' AND pid <> pg_backend_pid()");
+  EXPECT_THROW(store->Members().Count(), StoreError) << "the loss shows";
+  try {
+    store->Commit();
+    ADD_FAILURE() << "committed";
+  } catch (const StoreError& failure) {
+    EXPECT_TRUE(failure.IsBusy()) << failure.what();
+  }
+  store->Rollback();
+  EXPECT_FALSE(store->Members().FindByUsername("13800000009")) << "on a fresh connection";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
+#include "service/StoreEngines.h"
 #include "tests/fixtures/ServiceProcess.h"
 #include "tests/fixtures/TempFolders.h"
 #include "tests/service/TestDatabase.h"
@@ -205,6 +206,28 @@ TEST_P(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProgramTest, EveryEngine(), TestEngineName);
+
+// What a log or an error may show of a database's name: a URL without its password, wherever
+// the URL carries it; anything else as it is.
+TEST(DatabaseNameTest, APasswordIsNeverShown) {
+  const struct {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"/var/lib/korvana-service/korvana.db", "/var/lib/korvana-service/korvana.db"},
+      {"user:pw@not-a-url.db", "user:pw@not-a-url.db"},
+      {"postgresql://korvana@db.example/korvana", "postgresql://korvana@db.example/korvana"},
+      {"postgresql://korvana:s3cret@db.example:5432/korvana",
+       "postgresql://korvana:***@db.example:5432/korvana"},
+      {"postgres://:s3cret@/korvana?host=/run/postgresql",
+       "postgres://:***@/korvana?host=/run/postgresql"},
+      {"postgresql:///korvana?host=/run/postgresql&password=s3cret&sslmode=disable",
+       "postgresql:///korvana?host=/run/postgresql&password=***&sslmode=disable"},
+      {"postgresql://h/db?password=s3cret", "postgresql://h/db?password=***"},
+      {"postgresql://h/db?application_name=x:y@z", "postgresql://h/db?application_name=x:y@z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactedDatabase(c.given), c.shown) << c.given;
+}
 
 }  // namespace
 }  // namespace korvana::service::test

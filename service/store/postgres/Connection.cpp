@@ -132,6 +132,9 @@ void Connection::Begin() {
 }
 
 void Connection::Commit() {
+  // A connection lost in the transaction fails here, while it still counts as one: opened
+  // again, it would commit nothing and answer success.
+  EnsureOpen();
   inTransaction_ = false;
   Execute("COMMIT");
 }
