@@ -36,12 +36,16 @@ release where the member may write to the program's folder.")
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME korvana-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+# libpq comes in through the program's shared libraries; the database server and the balancer
+# may as well run on other machines.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS "postgresql, nginx")
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION
   "Korvana reference service and update server
-Answers every request of the Korvana client from a SQLite database and serves
-the published client release. Runs as a systemd service with a user of its
-own and its database under /var/lib/korvana-service. Includes korvana-sign,
-which makes release keys and signed release folders.")
+Answers every request of the Korvana client and serves the published client
+release. Runs as a systemd service with a user of its own, on a SQLite
+database under /var/lib/korvana-service or, as several nodes behind a
+balancer, on one PostgreSQL database. Includes korvana-sign, which makes
+release keys and signed release folders.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/korvana-service/conffiles
   ${PROJECT_SOURCE_DIR}/packaging/korvana-service/postinst

@@ -22,12 +22,16 @@ function(korvana_library target)
   endif()
 endfunction()
 
-# korvana_test(<target> SOURCES <files...> LIBRARIES <targets...> [WINDOWS] [CLIENT_VERSION])
+# korvana_test(<target> SOURCES <files...> LIBRARIES <targets...> [WINDOWS] [CLIENT_VERSION]
+#              [POSTGRES])
 # One test program for the calling folder, found by CTest test by test. WINDOWS: the tests run
 # inside the window layer's application on Qt's offscreen platform (the shared test main).
 # CLIENT_VERSION: the program carries the client's file version, as the client would.
+# POSTGRES: the tests need the build folder's private PostgreSQL server (tests/CMakeLists.txt
+# starts it once per CTest run) and find its libpq URL, a superuser's on the database postgres,
+# in KORVANA_TEST_POSTGRES_URL.
 function(korvana_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 test "WINDOWS;CLIENT_VERSION" "" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 test "WINDOWS;CLIENT_VERSION;POSTGRES" "" "SOURCES;LIBRARIES")
   add_executable(${target} ${test_SOURCES})
   # Tests are leaves: they may name their own folder's files from the top of the tree.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -42,7 +46,20 @@ function(korvana_test target)
   if(test_CLIENT_VERSION)
     korvana_program_version(${target} ${KORVANA_CLIENT_VERSION})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${environment}")
+  set(properties "")
+  if(test_POSTGRES)
+    if(NOT KORVANA_TEST_POSTGRES_URL)
+      message(FATAL_ERROR "korvana_test(${target} POSTGRES) before the server's fixture is declared")
+    endif()
+    # The test discovery flattens a property's list into separate words: one entry only.
+    if(environment)
+      message(FATAL_ERROR "korvana_test(${target}): POSTGRES does not combine with WINDOWS yet")
+    endif()
+    set(environment "KORVANA_TEST_POSTGRES_URL=${KORVANA_TEST_POSTGRES_URL}")
+    list(APPEND properties FIXTURES_REQUIRED korvana_postgres)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${environment}" ${properties})
 endfunction()
 
 # korvana_fuzzer(<target> SOURCES <files...> LIBRARIES <targets...>)

@@ -118,7 +118,7 @@ void Restart() {
   service.host.reset();
   service.clock.Freeze(1716177600);  // a fixed day, so a crash reads the same on every run
   korvana::service::ServiceOptions options;
-  options.databasePath = ":memory:";  // one worker: an in-memory database is one connection's
+  options.database = ":memory:";  // one worker: an in-memory database is one connection's
   options.threads = 1;
   options.apiAddress = "127.0.0.1:0";
   options.updateAddress = "127.0.0.1:0";

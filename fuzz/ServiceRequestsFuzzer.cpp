@@ -28,6 +28,7 @@
 #include "fuzz/DemoLogins.h"
 #include "fuzz/FuzzCheck.h"
 #include "service/DemoData.h"
+#include "service/StoreEngines.h"
 #include "service/api/ApiService.h"
 #include "service/api/Clock.h"
 #include "service/http/HttpConnection.h"
@@ -136,8 +137,9 @@ void Restart() {
   Service& service = TheService();
   service.api.reset();
   service.clock.Freeze(1716177600);  // a fixed day, so a crash reads the same on every run
-  service.api = std::make_unique<ApiService>(":memory:", 1, korvana::service::PasswordCost::Minimal,
-                                             service.clock);
+  service.api =
+      std::make_unique<ApiService>(korvana::service::OpenStoreEngine(":memory:"), 1,
+                                   korvana::service::PasswordCost::Minimal, service.clock);
   korvana::service::DemoData::FillIfEmpty(service.api->FirstConnection(), service.api->Hasher(),
                                           service.clock.Now());
 }

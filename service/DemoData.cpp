@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "service/api/Clock.h"
-#include "service/store/sqlite/MemberStore.h"
-#include "service/store/sqlite/TaskItemStore.h"
-#include "service/store/sqlite/TaskStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -62,8 +60,8 @@ constexpr DemoItem kItems[] = {
 
 }  // namespace
 
-bool DemoData::FillIfEmpty(Database& database, const PasswordHasher& hasher, std::time_t now) {
-  MemberStore members(database);
+bool DemoData::FillIfEmpty(StoreConnection& store, const PasswordHasher& hasher, std::time_t now) {
+  MemberStore& members = store.Members();
   if (members.Count() > 0) return false;
   std::vector<std::int64_t> memberIds;
   const std::string passwordHash = hasher.Hash(kPassword);
@@ -76,13 +74,13 @@ bool DemoData::FillIfEmpty(Database& database, const PasswordHasher& hasher, std
     member.chatEnabled = demo.chatEnabled;
     memberIds.push_back(members.Create(member).value());
   }
-  TaskStore tasks(database);
+  TaskStore& tasks = store.Tasks();
   std::vector<std::int64_t> taskIds;
   for (const DemoTask& demo : kTasks) {
     taskIds.push_back(tasks.Publish(memberIds[static_cast<std::size_t>(demo.owner)], demo.price,
                                     demo.note, now - demo.minutesAgo * 60));
   }
-  TaskItemStore items(database);
+  TaskItemStore& items = store.TaskItems();
   for (const DemoItem& demo : kItems) {
     // Shortly after midnight "5 minutes ago" would be yesterday; today's item stays today.
     const std::time_t created = std::max<std::time_t>(

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "service/api/PasswordHasher.h"
-#include "service/store/sqlite/Database.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
@@ -17,7 +17,7 @@ class DemoData {
   static constexpr const char* kPassword = "demo1234";
 
   // Fills the database when it has no members yet; true when it did.
-  static bool FillIfEmpty(Database& database, const PasswordHasher& hasher, std::time_t now);
+  static bool FillIfEmpty(StoreConnection& store, const PasswordHasher& hasher, std::time_t now);
 
   // The demo members and their password, for --help.
   static std::string Description();

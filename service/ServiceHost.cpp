@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "service/DemoData.h"
+#include "service/StoreEngines.h"
 
 namespace korvana::service {
 namespace {
@@ -67,7 +68,8 @@ std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
 }  // namespace
 
 ServiceHost::ServiceHost(const ServiceOptions& options, Clock& clock)
-    : api_(options.databasePath, options.threads, options.passwordCost, clock, SettingsOf(options)),
+    : api_(OpenStoreEngine(options.database), options.threads, options.passwordCost, clock,
+           SettingsOf(options)),
       update_(options.releaseFolder),
       server_(options.threads, options.limits) {
   const std::time_t now = StartClock(options, clock);

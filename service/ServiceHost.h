@@ -17,7 +17,7 @@ namespace korvana::service {
 class ServiceHost {
  public:
   // Opens the database (and fills it with --demo), binds both addresses and starts the workers.
-  // Throws std::runtime_error (or SqliteError) when any of it fails.
+  // Throws std::runtime_error (or StoreError) when any of it fails.
   ServiceHost(const ServiceOptions& options, Clock& clock);
   ~ServiceHost();
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "service/DemoData.h"
+#include "service/StoreEngines.h"
 #include "service/api/Clock.h"
 #include "service/api/LoginThrottle.h"
 #include "service/api/TextLimits.h"
@@ -176,7 +177,8 @@ std::string LogInBounds() {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::string& databaseSetting) {
   CommandLine result;
   ServiceOptions& options = result.options;
   const auto fail = [&result](std::string message) {
@@ -201,6 +203,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.logRequests = true;
     } else if (name == "--no-hall-cache") {
       options.cacheHall = false;
+    } else if (name == "--database") {
+      if (!value) {
+        if (i + 1 == arguments.size()) return fail(name + " needs a value");
+        value = arguments[++i];
+      }
+      if (!options.database.empty()) return fail("only one database, please");
+      if (value->empty()) return fail("--database needs a value");
+      options.database = *value;
     } else if (TakesValue(name)) {
       if (!value) {
         if (i + 1 == arguments.size()) return fail(name + " needs a value");
@@ -211,13 +221,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (name.rfind("-", 0) == 0) {
       return fail("unknown option " + name);
-    } else if (options.databasePath.empty()) {
-      options.databasePath = name;
+    } else if (options.database.empty()) {
+      options.database = name;
     } else {
-      return fail("only one database file, please");
+      return fail("only one database, please");
     }
   }
-  if (!result.help && options.databasePath.empty()) result.error = "no database file given";
+  // Anyone on the machine may read a command line: a password has no place in it.
+  if (RedactedDatabase(options.database) != options.database) {
+    return fail(
+        "a database URL on the command line carries no password; libpq reads it from "
+        "PGPASSWORD or the PGPASSFILE file, or give the URL in " +
+        std::string(kDatabaseSetting));
+  }
+  if (options.database.empty()) options.database = databaseSetting;
+  if (!result.help && options.database.empty()) result.error = "no database given";
   return result;
 }
 
@@ -226,9 +244,17 @@ std::string UsageText() {
       "Usage: korvana-service [options] DATABASE\n"
       "\n"
       "The reference Korvana service (members, tasks, task management, chat) and update\n"
-      "server, kept in the SQLite file DATABASE, which is created when it does not exist.\n"
+      "server, kept in the SQLite file DATABASE, which is created when it does not exist,\n"
+      "or in the PostgreSQL database of the URL DATABASE (postgresql://...), which any\n"
+      "number of service processes may share.\n"
       "\n"
       "Options:\n"
+      "  --database DATABASE    the same as DATABASE. Without either, the environment\n"
+      "                         variable " +
+      std::string(kDatabaseSetting) +
+      " names it. A URL on the command line\n"
+      "                         carries no password: libpq reads it from PGPASSWORD or\n"
+      "                         the file PGPASSFILE names (~/.pgpass by default)\n"
       "  --api HOST:PORT        address of the service API (default 127.0.0.1:9501)\n"
       "  --update HOST:PORT     address of the update server (default 127.0.0.1:9500)\n"
       "                         Port 0 picks a free port. Once both listen, one line names\n"
@@ -335,8 +361,9 @@ std::string UsageText() {
       "the next poll.\n" +
       ConnectionBounds() + LogInBounds() +
       "\n"
-      "Run one korvana-service per database file: it keeps answers in memory that only its\n"
-      "own writes make stale. SIGINT and SIGTERM stop it cleanly.\n"
+      "Run one korvana-service per SQLite file: it keeps answers in memory that only its\n"
+      "own writes make stale. On PostgreSQL each reads what the others changed. SIGINT and\n"
+      "SIGTERM stop it cleanly.\n"
       "\n";
   text += DemoData::Description();
   return text;

@@ -14,7 +14,8 @@
 namespace korvana::service {
 
 struct ServiceOptions {
-  std::string databasePath;
+  // An SQLite file, or the URL of a PostgreSQL database (postgresql://...).
+  std::string database;
   std::string apiAddress = "127.0.0.1:9501";
   std::string updateAddress = "127.0.0.1:9500";
   std::string releaseFolder;  // empty: the built-in version, no program to download
@@ -34,7 +35,13 @@ struct CommandLine {
   std::string error;  // not empty: the command line was wrong
 };
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// The environment variable that names the database when the command line does not: the place
+// for a URL that carries a password (an environment file only the service reads).
+inline constexpr const char* kDatabaseSetting = "KORVANA_DATABASE_URL";
+
+// `databaseSetting`: the value of kDatabaseSetting, empty when unset.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             const std::string& databaseSetting = {});
 std::string UsageText();
 
 }  // namespace korvana::service

@@ -15,7 +15,10 @@
 
 int main(int argc, char** argv) {
   using namespace korvana::service;
-  const CommandLine commandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const char* databaseSetting = std::getenv(kDatabaseSetting);
+  const CommandLine commandLine =
+      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                       databaseSetting != nullptr ? databaseSetting : std::string());
   if (commandLine.help) {
     std::cout << UsageText();
     return EXIT_SUCCESS;

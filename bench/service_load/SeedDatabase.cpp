@@ -12,12 +12,9 @@
 #include <iostream>
 #include <string>
 
+#include "service/StoreEngines.h"
 #include "service/api/PasswordHasher.h"
 #include "service/api/SessionTokens.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/MemberStore.h"
-#include "service/store/sqlite/Schema.h"
-#include "service/store/sqlite/TaskStore.h"
 
 namespace {
 
@@ -41,14 +38,15 @@ std::int64_t AddMember(MemberStore& members, const PasswordHasher& hasher, int n
 }
 
 int Seed(const std::string& path, int taskCount) {
-  Database database(path);
-  Schema::Migrate(database);
+  const auto engine = OpenStoreEngine(path);
+  const auto store = engine->Connect();
+  engine->Migrate(*store);
   const PasswordHasher hasher(PasswordCost::Minimal);
-  MemberStore members(database);
+  MemberStore& members = store->Members();
   std::int64_t publishers[5];
   for (int i = 0; i < 5; ++i) publishers[i] = AddMember(members, hasher, i);
   const std::int64_t poller = AddMember(members, hasher, 99);
-  TaskStore tasks(database);
+  TaskStore& tasks = store->Tasks();
   const std::time_t now = std::time(nullptr);
   const char* prices[] = {"99,188,208", "50", "120,150", "30,50,99", "188"};
   std::int64_t firstTask = 0;  // published by publishers[0]

@@ -3,7 +3,7 @@
 #include "service/api/ApiError.h"
 #include "service/api/SessionTokens.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/MemberStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -15,9 +15,9 @@ constexpr std::size_t kMaxIdDigits = 18;  // stays below 2^63
 
 }  // namespace
 
-ApiCall::ApiCall(Database& database, ApiContext& context, std::time_t now, Parameters query,
+ApiCall::ApiCall(StoreConnection& store, ApiContext& context, std::time_t now, Parameters query,
                  std::string_view body, std::string peer)
-    : database_(database),
+    : store_(store),
       context_(context),
       now_(now),
       query_(std::move(query)),
@@ -35,14 +35,14 @@ const Parameters& ApiCall::Form() {
 std::int64_t ApiCall::RequireMember() {
   const std::string* token = query_.Find("token");
   if (token == nullptr || token->empty()) throw ApiError(kForbidden);
-  const auto member = MemberStore(database_).MemberOfSession(SessionTokens::Digest(*token), now_,
-                                                             context_.settings.sessionIdleSeconds);
+  const auto member = store_.Members().MemberOfSession(SessionTokens::Digest(*token), now_,
+                                                       context_.settings.sessionIdleSeconds);
   if (!member) throw ApiError(kForbidden);
   return *member;
 }
 
 void ApiCall::RequireQuota(const Quota& quota, std::string_view subject) {
-  if (!QuotaStore(database_).Take(quota, subject, now_)) throw ApiError(kTooManyRequests);
+  if (!store_.Quotas().Take(quota, subject, now_)) throw ApiError(kTooManyRequests);
 }
 
 void ApiCall::RequireQuota(const Quota& quota, std::int64_t member) {

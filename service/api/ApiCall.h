@@ -1,7 +1,7 @@
 #pragma once
 
 // One request to the API as its handler sees it: the decoded parameters, the worker's database
-// connection, the time, and the checks every handler needs. The checks throw ApiError.
+// store connection, the time, and the checks every handler needs. The checks throw ApiError.
 
 #include <cstdint>
 #include <ctime>
@@ -16,17 +16,16 @@
 #include "service/api/Parameters.h"
 #include "service/api/PasswordHasher.h"
 #include "service/http/HttpMessages.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/QuotaStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
 class ApiCall {
  public:
-  ApiCall(Database& database, ApiContext& context, std::time_t now, Parameters query,
+  ApiCall(StoreConnection& store, ApiContext& context, std::time_t now, Parameters query,
           std::string_view body, std::string peer);
 
-  Database& Db() { return database_; }
+  StoreConnection& Store() { return store_; }
   ApiContext& Context() { return context_; }
   const PasswordHasher& Hasher() const { return context_.hasher; }
   HallCache& Hall() { return context_.hall; }
@@ -73,7 +72,7 @@ class ApiCall {
   static HttpAnswer Status(int status);
 
  private:
-  Database& database_;
+  StoreConnection& store_;
   ApiContext& context_;
   std::time_t now_;
   Parameters query_;

@@ -1,7 +1,5 @@
 #include "service/api/ApiService.h"
 
-#include <sqlite3.h>
-
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -13,8 +11,7 @@
 #include "service/api/TaskApi.h"
 #include "service/api/TaskItemApi.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/Schema.h"
-#include "service/store/sqlite/SqliteError.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -46,25 +43,20 @@ constexpr RouteEntry kRoutes[] = {
 
 HttpAnswer StatusAnswer(int status) { return ApiCall::Status(status); }
 
-bool IsContention(int sqliteCode) {
-  const int primary = sqliteCode & 0xFF;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
-
 }  // namespace
 
-ApiService::ApiService(const std::string& databasePath, int workers, PasswordCost cost,
+ApiService::ApiService(std::unique_ptr<StoreEngine> engine, int workers, PasswordCost cost,
                        const Clock& clock, const ApiSettings& settings)
-    : context_(clock, cost, settings) {
+    : context_(clock, cost, settings), engine_(std::move(engine)) {
   if (workers < 1) throw std::invalid_argument("the API needs at least one worker");
-  connections_.push_back(std::make_unique<Database>(databasePath));
-  Schema::Migrate(*connections_.front());
+  connections_.push_back(engine_->Connect());
+  engine_->Migrate(*connections_.front());
   while (static_cast<int>(connections_.size()) < workers) {
-    connections_.push_back(std::make_unique<Database>(databasePath));
+    connections_.push_back(engine_->Connect());
   }
   context_.finish = [this](int worker, const ApiCall::Finish& step) {
-    return Guarded(worker, [this, &step](Database& database) {
-      ApiCall call(database, context_, context_.clock.Now(), Parameters(), {}, {});
+    return Guarded(worker, [this, &step](StoreConnection& store) {
+      ApiCall call(store, context_, context_.clock.Now(), Parameters(), {}, {});
       return step(call);
     });
   };
@@ -72,20 +64,22 @@ ApiService::ApiService(const std::string& databasePath, int workers, PasswordCos
 
 HttpAnswer ApiService::Handle(const HttpRequest& request, int worker) {
   KeepHouse(worker);
-  return Guarded(worker, [this, &request](Database& database) { return Route(request, database); });
+  return Guarded(worker,
+                 [this, &request](StoreConnection& store) { return Route(request, store); });
 }
 
 void ApiService::KeepHouse(int worker) {
   const std::time_t now = context_.clock.Now();
   if (!context_.housekeeping.Due(now)) return;
   // A failure is logged and tried again when the work is next due; the request goes on.
-  Guarded(worker, [this, now](Database& database) {
-    context_.housekeeping.Run(database, now);
+  Guarded(worker, [this, now](StoreConnection& store) {
+    context_.housekeeping.Run(store, now);
     return ApiCall::Done();
   });
 }
 
-HttpAnswer ApiService::Guarded(int worker, const std::function<HttpAnswer(Database&)>& work) {
+HttpAnswer ApiService::Guarded(int worker,
+                               const std::function<HttpAnswer(StoreConnection&)>& work) {
   if (worker < 0 || worker >= static_cast<int>(connections_.size())) {
     throw std::out_of_range("no database connection for this worker");
   }
@@ -93,8 +87,8 @@ HttpAnswer ApiService::Guarded(int worker, const std::function<HttpAnswer(Databa
     return work(*connections_[static_cast<std::size_t>(worker)]);
   } catch (const ApiError& refusal) {
     return StatusAnswer(refusal.Status());
-  } catch (const SqliteError& failure) {
-    if (IsContention(failure.Code())) return StatusAnswer(503);
+  } catch (const StoreError& failure) {
+    if (failure.IsBusy()) return StatusAnswer(503);
     std::cerr << "korvana-service: database: " << failure.what() << std::endl;
     return StatusAnswer(500);
   } catch (const std::exception& failure) {
@@ -103,7 +97,7 @@ HttpAnswer ApiService::Guarded(int worker, const std::function<HttpAnswer(Databa
   }
 }
 
-HttpAnswer ApiService::Route(const HttpRequest& request, Database& database) {
+HttpAnswer ApiService::Route(const HttpRequest& request, StoreConnection& store) {
   const std::string_view target = request.target;
   const std::size_t question = target.find('?');
   const std::string_view path = target.substr(0, question);
@@ -116,7 +110,7 @@ HttpAnswer ApiService::Route(const HttpRequest& request, Database& database) {
     if (route.method != request.method) continue;
     auto parameters = Parameters::Parse(query);
     if (!parameters) return StatusAnswer(400);
-    ApiCall call(database, context_, context_.clock.Now(), std::move(*parameters), request.body,
+    ApiCall call(store, context_, context_.clock.Now(), std::move(*parameters), request.body,
                  request.peer);
     return route.handler(call);
   }

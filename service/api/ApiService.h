@@ -1,7 +1,7 @@
 #pragma once
 
-// The service API: routes each request to its handler, with the database connection of the
-// worker thread that runs it, and turns refusals and failures into status codes.
+// The service API: routes each request to its handler, with the store connection of the worker
+// thread that runs it, and turns refusals and failures into status codes.
 
 #include <functional>
 #include <memory>
@@ -13,16 +13,16 @@
 #include "service/api/Clock.h"
 #include "service/api/PasswordHasher.h"
 #include "service/http/HttpMessages.h"
-#include "service/store/sqlite/Database.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
 class ApiService {
  public:
-  // Opens one connection per worker and brings the schema up to date. Throws SqliteError or
+  // Opens one connection per worker and brings the schema up to date. Throws StoreError or
   // std::runtime_error when the database cannot be used.
-  ApiService(const std::string& databasePath, int workers, PasswordCost cost, const Clock& clock,
-             const ApiSettings& settings = {});
+  ApiService(std::unique_ptr<StoreEngine> engine, int workers, PasswordCost cost,
+             const Clock& clock, const ApiSettings& settings = {});
 
   HttpAnswer Handle(const HttpRequest& request, int worker);
   // Ends the hashing threads; log-ins still waiting for them are dropped. Before the server
@@ -30,17 +30,18 @@ class ApiService {
   void StopSlowWork() { context_.hashing.Stop(); }
 
   // The connection of worker 0, for work done before the server starts (the demo data).
-  Database& FirstConnection() { return *connections_.front(); }
+  StoreConnection& FirstConnection() { return *connections_.front(); }
   const PasswordHasher& Hasher() const { return context_.hasher; }
 
  private:
   // The housekeeping, when it is due, with the worker's database before its request.
   void KeepHouse(int worker);
-  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(Database&)>& work);
-  HttpAnswer Route(const HttpRequest& request, Database& database);
+  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(StoreConnection&)>& work);
+  HttpAnswer Route(const HttpRequest& request, StoreConnection& store);
 
   ApiContext context_;
-  std::vector<std::unique_ptr<Database>> connections_;
+  std::unique_ptr<StoreEngine> engine_;
+  std::vector<std::unique_ptr<StoreConnection>> connections_;
 };
 
 }  // namespace korvana::service

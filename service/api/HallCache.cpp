@@ -45,6 +45,19 @@ void HallCache::Invalidate() {
   bytes_ = 0;
 }
 
+void HallCache::Observe(std::int64_t storeVersion) {
+  {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    if (storeVersion <= storeVersion_) return;
+  }
+  std::unique_lock<std::shared_mutex> guard(lock_);
+  if (storeVersion <= storeVersion_) return;
+  storeVersion_ = storeVersion;
+  ++generation_;
+  entries_.clear();
+  bytes_ = 0;
+}
+
 std::size_t HallCache::Bytes() const {
   std::shared_lock<std::shared_mutex> guard(lock_);
   return bytes_;

@@ -4,8 +4,9 @@
 // reloads the hall every minute while tasks are published rarely, so most ListTasks requests
 // are answered from here, every connection sending the same bytes. Publishing bumps the
 // generation after its transaction commits and an answer is stored under the generation read
-// before its query, so a stored answer is never older than its generation says. Valid while
-// this process is the only writer of the database.
+// before its query, so a stored answer is never older than its generation says. Where other
+// processes write the database too, the database's own hall version (Observe) moves the
+// generation on as well.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,10 @@ class HallCache {
              std::shared_ptr<const std::string> answer);
   // After a task was published.
   void Invalidate();
+  // The hall's version in a database that other processes write too, read before the hall is
+  // answered: a version newer than any seen before invalidates, so that a task published
+  // through another process shows on this one's next hall answer.
+  void Observe(std::int64_t storeVersion);
 
   std::size_t Bytes() const;
 
@@ -50,6 +55,7 @@ class HallCache {
   const std::size_t maxBytes_;
   mutable std::shared_mutex lock_;
   std::uint64_t generation_ = 0;
+  std::int64_t storeVersion_ = -1;
   std::size_t bytes_ = 0;
   std::unordered_map<std::string, Entry> entries_;
 };

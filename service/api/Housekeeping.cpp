@@ -1,7 +1,5 @@
 #include "service/api/Housekeeping.h"
-
-#include "service/store/sqlite/ChatStore.h"
-#include "service/store/sqlite/QuotaStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
@@ -10,11 +8,10 @@ bool Housekeeping::Due(std::time_t now) {
   return now >= next && next_.compare_exchange_strong(next, now + kPeriodSeconds);
 }
 
-void Housekeeping::Run(Database& database, std::time_t now) {
-  const int deleted =
-      ChatStore(database).DeleteDelivered(now - chatRetentionSeconds_, kMessagesPerRun);
+void Housekeeping::Run(StoreConnection& store, std::time_t now) {
+  const int deleted = store.Chat().DeleteDelivered(now - chatRetentionSeconds_, kMessagesPerRun);
   if (deleted == kMessagesPerRun) next_.store(now);
-  QuotaStore(database).Prune(now);
+  store.Quotas().Prune(now);
 }
 
 }  // namespace korvana::service

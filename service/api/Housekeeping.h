@@ -9,7 +9,7 @@
 #include <ctime>
 #include <limits>
 
-#include "service/store/sqlite/Database.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
@@ -20,7 +20,7 @@ class Housekeeping {
 
   // True for the one caller that is to do the work now.
   bool Due(std::time_t now);
-  void Run(Database& database, std::time_t now);
+  void Run(StoreConnection& store, std::time_t now);
 
   static constexpr std::time_t kPeriodSeconds = 60 * 60;
   // Deleted in one run at most, so that a long backlog does not hold the database's write lock

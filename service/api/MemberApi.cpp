@@ -8,7 +8,7 @@
 #include "service/api/SessionTokens.h"
 #include "service/api/TextLimits.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/MemberStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -54,7 +54,7 @@ HttpAnswer MemberApi::SignUp(ApiCall& call) {
   member.qq = ApiCall::OptionalText(form, "qq", TextLimits::kQq);
   member.shopUrl = ApiCall::OptionalText(form, "shopurl", TextLimits::kShopUrl);
   // Hashing is slow by design; a quick look first spares it for an account that exists.
-  if (MemberStore(call.Db()).FindByUsername(member.username)) throw ApiError(kConflict);
+  if (call.Store().Members().FindByUsername(member.username)) throw ApiError(kConflict);
   // Counted before the hashing, so that a flood of sign-ups from one address is refused
   // before it costs any.
   call.RequireQuota({"sign-up", Quota::kHour, call.Settings().signUpsPerAddressPerHour},
@@ -63,7 +63,7 @@ HttpAnswer MemberApi::SignUp(ApiCall& call) {
   auto work = [&hasher, member, password]() mutable -> ApiCall::Finish {
     member.passwordHash = hasher.Hash(password);
     return [member](ApiCall& later) {
-      if (!MemberStore(later.Db()).Create(member)) throw ApiError(kConflict);
+      if (!later.Store().Members().Create(member)) throw ApiError(kConflict);
       return ApiCall::Done();
     };
   };
@@ -89,7 +89,7 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
   ApiContext& context = call.Context();
   const std::string peer = call.Peer();
   if (!context.throttle.Admit(username, peer, call.Now())) throw ApiError(kTooManyRequests);
-  const auto member = MemberStore(call.Db()).FindByUsername(username);
+  const auto member = call.Store().Members().FindByUsername(username);
   const std::int64_t id = member ? member->id : 0;
   const std::string hash = member ? member->passwordHash : context.unknownAccountHash;
   auto check = [&context, username, password, peer, id, hash]() -> ApiCall::Finish {
@@ -106,7 +106,7 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
         return refusal;
       }
       context.throttle.Succeeded(username, peer, later.Now());
-      MemberStore members(later.Db());
+      MemberStore& members = later.Store().Members();
       if (!upgraded.empty()) members.SetPasswordHash(id, hash, upgraded);
       return NewSession(later, id);
     };
@@ -118,7 +118,7 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
 }
 
 HttpAnswer MemberApi::NewSession(ApiCall& call, std::int64_t member) {
-  MemberStore members(call.Db());
+  MemberStore& members = call.Store().Members();
   const std::string token = SessionTokens::Create();
   members.AddSession(SessionTokens::Digest(token), member, call.Now());
   members.PruneSessions(member, call.Settings().sessionsPerMember,
@@ -131,27 +131,27 @@ HttpAnswer MemberApi::NewSession(ApiCall& call, std::int64_t member) {
 
 HttpAnswer MemberApi::Profile(ApiCall& call) {
   const std::int64_t id = call.RequireMember();
-  const auto member = MemberStore(call.Db()).FindById(id);
+  const auto member = call.Store().Members().FindById(id);
   if (!member) throw ApiError(kForbidden);
   return MemberAnswer(*member);
 }
 
 HttpAnswer MemberApi::User(ApiCall& call) {
   const std::int64_t id = ApiCall::RequireId(call.Query(), "id");
-  const auto member = MemberStore(call.Db()).FindById(id);
+  const auto member = call.Store().Members().FindById(id);
   if (!member) throw ApiError(kNotFound);
   return MemberAnswer(*member);
 }
 
 HttpAnswer MemberApi::OnlineCount(ApiCall& call) {
   const std::int64_t count =
-      MemberStore(call.Db()).CountSeenSince(call.Now() - kOnlineWindowSeconds);
+      call.Store().Members().CountSeenSince(call.Now() - kOnlineWindowSeconds);
   return ApiCall::Xml(XmlWriter::RootText("Online", std::to_string(count)));
 }
 
 HttpAnswer MemberApi::UpdatePresence(ApiCall& call) {
   const std::int64_t id = call.RequireMember();
-  MemberStore(call.Db()).MarkSeen(id, call.Now());
+  call.Store().Members().MarkSeen(id, call.Now());
   return ApiCall::Done();
 }
 

@@ -10,7 +10,7 @@
 #include "service/api/Clock.h"
 #include "service/api/TextLimits.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/TaskStore.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -65,6 +65,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   const std::string price = given ? *given : std::string();
   // No task's price list holds a price this long: nothing to look up, nothing to keep.
   if (price.size() > TextLimits::kPrice) return ApiCall::Xml(XmlWriter("Tasks").Finish());
+  if (const auto version = call.Store().Tasks().HallVersion()) call.Hall().Observe(*version);
   const std::uint64_t generation = call.Hall().Generation();
   if (auto cached = call.Hall().Find(price, generation)) return SharedXml(std::move(cached));
   // Each worker remembers how large its last hall answer was: the next is about as large, and
@@ -75,7 +76,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   std::unordered_map<std::int64_t, Publisher> publishers;
   int shown = 0;
   const int read = settings.hallTasks * kTasksReadPerShown;
-  TaskStore(call.Db()).VisitList(price, read, [&](const ListedTask& task) {
+  call.Store().Tasks().VisitList(price, read, [&](const ListedTask& task) {
     auto known = publishers.find(task.ownerId);
     if (known == publishers.end()) {
       known = publishers.emplace(task.ownerId, Publisher{OwnerFields(task)}).first;
@@ -106,7 +107,7 @@ HttpAnswer TaskApi::List(ApiCall& call) {
 }
 
 HttpAnswer TaskApi::Get(ApiCall& call) {
-  const auto task = TaskStore(call.Db()).Find(ApiCall::RequireId(call.Query(), "id"));
+  const auto task = call.Store().Tasks().Find(ApiCall::RequireId(call.Query(), "id"));
   if (!task) throw ApiError(kNotFound);
   XmlWriter xml("Task");
   WriteTaskFields(xml, *task, OwnerFields(*task));
@@ -118,7 +119,7 @@ HttpAnswer TaskApi::Publish(ApiCall& call) {
   const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
   const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
   call.RequireQuota({"task", Quota::kDay, call.Settings().tasksPerDay}, owner);
-  TaskStore(call.Db()).Publish(owner, price, note, call.Now());
+  call.Store().Tasks().Publish(owner, price, note, call.Now());
   call.Hall().Invalidate();
   return ApiCall::Done();
 }

@@ -7,8 +7,7 @@
 #include "service/api/Clock.h"
 #include "service/api/TextLimits.h"
 #include "service/api/XmlWriter.h"
-#include "service/store/sqlite/TaskItemStore.h"
-#include "service/store/sqlite/Transaction.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 namespace {
@@ -43,9 +42,9 @@ HttpAnswer TaskItemApi::Add(ApiCall& call) {
   const std::int64_t member = call.RequireMember();
   const std::int64_t task = ApiCall::RequireId(call.Query(), "pid");
   // An item of a task that does not exist is not counted.
-  Transaction transaction(call.Db());
+  Transaction transaction(call.Store());
   call.RequireQuota({"task-item", Quota::kDay, call.Settings().taskItemsPerDay}, member);
-  if (!TaskItemStore(call.Db()).Add(member, task, call.Now())) throw ApiError(kNotFound);
+  if (!call.Store().TaskItems().Add(member, task, call.Now())) throw ApiError(kNotFound);
   transaction.Commit();
   return ApiCall::Done();
 }
@@ -60,7 +59,7 @@ HttpAnswer TaskItemApi::List(ApiCall& call) {
   const std::time_t to = todays ? std::numeric_limits<std::time_t>::max() : today;
   XmlWriter xml("TaskItems");
   // The newest items that fit; the older ones are left out.
-  TaskItemStore(call.Db()).VisitList(member, from, to, [&](const StoredTaskItem& item) {
+  call.Store().TaskItems().VisitList(member, from, to, [&](const StoredTaskItem& item) {
     return xml.WriteWithin(call.Settings().answerBytes, [&] { WriteItem(xml, item); });
   });
   return ApiCall::Xml(xml.Finish());
@@ -70,14 +69,14 @@ HttpAnswer TaskItemApi::Edit(ApiCall& call) {
   const std::int64_t item = RequireOwnItem(call);
   const std::string& price = ApiCall::RequireText(call.Form(), "price", TextLimits::kPrice);
   const std::string& note = ApiCall::RequireText(call.Form(), "note", TextLimits::kNote);
-  TaskItemStore(call.Db()).Edit(item, price, note);
+  call.Store().TaskItems().Edit(item, price, note);
   return ApiCall::Done();
 }
 
 HttpAnswer TaskItemApi::SetStatus(ApiCall& call) {
   const std::int64_t item = RequireOwnItem(call);
   const int status = ParseStatus(ApiCall::RequireValue(call.Query(), "status"));
-  TaskItemStore items(call.Db());
+  TaskItemStore& items = call.Store().TaskItems();
   if (status == kDeleteStatus) {
     items.Remove(item);
   } else {
@@ -89,7 +88,7 @@ HttpAnswer TaskItemApi::SetStatus(ApiCall& call) {
 std::int64_t TaskItemApi::RequireOwnItem(ApiCall& call) {
   const std::int64_t member = call.RequireMember();
   const std::int64_t item = ApiCall::RequireId(call.Query(), "id");
-  const auto owner = TaskItemStore(call.Db()).OwnerOf(item);
+  const auto owner = call.Store().TaskItems().OwnerOf(item);
   if (!owner) throw ApiError(kNotFound);
   if (*owner != member) throw ApiError(kForbidden);
   return item;

@@ -118,5 +118,23 @@ else
   fail "lib/systemd/system/korvana-service.service is missing"
 fi
 
+# The sample nginx configuration is one nginx accepts, its rules read from where it says to
+# copy them (here: where they are installed).
+examples=$share/doc/korvana-service/examples/nginx
+if [ -f "$examples/korvana.conf" ]; then
+  if command -v nginx >/dev/null; then
+    mkdir -p "$root/nginx"
+    sed "s#/etc/nginx/korvana/#$examples/#" "$examples/korvana.conf" >"$root/nginx/korvana.conf"
+    printf 'pid %s;\nevents {}\nhttp { include %s; }\n' "$root/nginx/nginx.pid" \
+      "$root/nginx/korvana.conf" >"$root/nginx/nginx.conf"
+    nginx -t -q -e "$root/nginx/error.log" -p "$root/nginx" -c "$root/nginx/nginx.conf" 2>&1 ||
+      fail "nginx refuses the sample configuration: $(cat "$root/nginx/error.log")"
+  else
+    echo "note: nginx not installed, the sample configuration not checked" >&2
+  fi
+else
+  fail "doc/korvana-service/examples/nginx/korvana.conf is missing"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "install tree under $root checked"

@@ -21,6 +21,7 @@ class BalancerTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     limits.trustedProxies = {boost::asio::ip::make_address(kBalancer)};
     limits.maxConnectionsPerPeer = 2;
     settings.signUpsPerAddressPerHour = 1;
@@ -47,7 +48,7 @@ class BalancerTest : public ServiceFixture {
   int signUps_ = 0;
 };
 
-TEST_F(BalancerTest, TheBalancersClientsHaveAQuotaEachAndAStrangerCannotClaimOne) {
+TEST_P(BalancerTest, TheBalancersClientsHaveAQuotaEachAndAStrangerCannotClaimOne) {
   EXPECT_EQ(SignUpFrom(kBalancer, "198.51.100.1"), 200);
   EXPECT_EQ(SignUpFrom(kBalancer, "198.51.100.1"), 429) << "the same client again";
   EXPECT_EQ(SignUpFrom(kBalancer, "203.0.113.9, 198.51.100.1"), 429)
@@ -59,7 +60,7 @@ TEST_F(BalancerTest, TheBalancersClientsHaveAQuotaEachAndAStrangerCannotClaimOne
       << "a stranger's X-Forwarded-For is ignored: both sign-ups are its own";
 }
 
-TEST_F(BalancerTest, TheBalancersConnectionsAreNotCappedPerPeer) {
+TEST_P(BalancerTest, TheBalancersConnectionsAreNotCappedPerPeer) {
   const auto openIdle = [this](const std::string& from, int count) {
     std::vector<Socket> sockets;
     for (int i = 0; i < count; ++i) sockets.push_back(RawHttp::Connect(apiHostPort, from));
@@ -76,6 +77,8 @@ TEST_F(BalancerTest, TheBalancersConnectionsAreNotCappedPerPeer) {
   EXPECT_EQ(statusOn(stranger[1]), 200);
   EXPECT_EQ(statusOn(stranger[2]), 503) << "beyond the cap of 2 for one peer";
 }
+
+KORVANA_ON_EVERY_ENGINE(BalancerTest);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -15,9 +15,6 @@
 #include "net/TextHelpers.h"
 #include "service/api/Housekeeping.h"
 #include "service/api/TextLimits.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/MemberStore.h"
-#include "service/store/sqlite/Statement.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -34,6 +31,7 @@ class ChatTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     // The chat quotas have tests of their own; here members send as fast as the tests need.
     settings.chatsPerMinute = settings.chatsPerReceiverPerMinute = 100000;
     StartService();
@@ -73,7 +71,7 @@ class ChatTest : public ServiceFixture {
   std::u16string task;
 };
 
-TEST_F(ChatTest, AMessageReachesItsReceiverOnceWithEveryField) {
+TEST_P(ChatTest, AMessageReachesItsReceiverOnceWithEveryField) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"你好，还在吗？", publisher.id, task)), 200);
   EXPECT_TRUE(Messages(buyer).empty()) << "the sender gets nothing";
   const std::vector<ChatMessageRecord> received = Messages(publisher);
@@ -86,7 +84,7 @@ TEST_F(ChatTest, AMessageReachesItsReceiverOnceWithEveryField) {
   ExpectNothingMore(publisher);
 }
 
-TEST_F(ChatTest, MessagesComeOldestFirst) {
+TEST_P(ChatTest, MessagesComeOldestFirst) {
   for (int i = 0; i < 5; ++i) {
     clock.Freeze(Noon() + i);
     const std::u16string text = Numbered("message ", i);
@@ -100,7 +98,7 @@ TEST_F(ChatTest, MessagesComeOldestFirst) {
   }
 }
 
-TEST_F(ChatTest, SendingIsRefusedForUnknownReceiversTasksAndTokens) {
+TEST_P(ChatTest, SendingIsRefusedForUnknownReceiversTasksAndTokens) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"hi", u"999", task)), 400);
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"hi", publisher.id, u"999")), 400);
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"hi", u"0", task)), 400);
@@ -111,14 +109,11 @@ TEST_F(ChatTest, SendingIsRefusedForUnknownReceiversTasksAndTokens) {
   ExpectNothingMore(publisher);
 }
 
-TEST_F(ChatTest, SendingFollowsTheMarketplacesRules) {
+TEST_P(ChatTest, SendingFollowsTheMarketplacesRules) {
   const TestMember quiet = NewMember(u"13800000003");
   const TestMember stranger = NewMember(u"13800000004");
   const std::u16string quietTask = Publish(quiet, u"10", u"quiet task");
-  {
-    Database database(DatabasePath().string());
-    MemberStore(database).SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
-  }
+  OpenStore()->Members().SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
   struct Case {
     const char* what;
     const TestMember& from;
@@ -142,7 +137,7 @@ TEST_F(ChatTest, SendingFollowsTheMarketplacesRules) {
   EXPECT_EQ(Messages(buyer).size(), 1u);
 }
 
-TEST_F(ChatTest, AMessageLongerThanTheLimitIsRefused) {
+TEST_P(ChatTest, AMessageLongerThanTheLimitIsRefused) {
   const std::u16string longest(TextLimits::kChatMessage, u'a');
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, longest + u"a", publisher.id, task)), 400);
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, longest, publisher.id, task)), 200);
@@ -153,7 +148,7 @@ TEST_F(ChatTest, AMessageLongerThanTheLimitIsRefused) {
 
 // A poll whose connection is gone before its answer arrives loses nothing: the message comes
 // with the next poll.
-TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
+TEST_P(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"不要丢", publisher.id, task)), 200);
   Socket socket = RawHttp::Connect(apiHostPort);
   ASSERT_TRUE(socket.IsOpen());
@@ -171,13 +166,16 @@ TEST_F(ChatTest, APollerThatHangsUpUnreadGetsTheMessageNextTime) {
 // Messages that reached the poller but could not be marked delivered (here the database refuses
 // the update) are not handed out again: the mark is owed, and the next poll makes it before it
 // reads anything. While the database still refuses, that poll fails rather than repeat them.
-TEST_F(ChatTest, MessagesWhoseMarkFailedAreNotHandedOutAgain) {
+TEST_P(ChatTest, MessagesWhoseMarkFailedAreNotHandedOutAgain) {
   EXPECT_EQ(Status(api::SendChat(api, buyer.token, u"只一次", publisher.id, task)), 200);
   const auto refuseMarks = [this](bool refuse) {
-    Database database(DatabasePath().string());
-    database.Execute(refuse ? "CREATE TRIGGER refuse_mark BEFORE UPDATE OF delivered ON messages "
-                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
-                            : "DROP TRIGGER refuse_mark;");
+    ExecuteSql(refuse ? Sql("CREATE TRIGGER refuse_mark BEFORE UPDATE OF delivered ON messages "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                            "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN RAISE EXCEPTION 'refused'; END$$;"
+                            "CREATE TRIGGER refuse_mark BEFORE UPDATE OF delivered ON messages "
+                            "FOR EACH ROW EXECUTE FUNCTION refuse();")
+                      : Sql("DROP TRIGGER refuse_mark;", "DROP TRIGGER refuse_mark ON messages;"));
   };
   refuseMarks(true);
   const std::vector<ChatMessageRecord> first = Messages(publisher);
@@ -199,13 +197,11 @@ TEST_F(ChatTest, MessagesWhoseMarkFailedAreNotHandedOutAgain) {
   refuseMarks(false);
   EXPECT_TRUE(Messages(publisher).empty());
   ExpectNothingMore(publisher);
-  Database database(DatabasePath().string());
-  Statement undelivered(database, "SELECT count(*) FROM messages WHERE delivered = 0");
-  ASSERT_TRUE(undelivered.Step());
-  EXPECT_EQ(undelivered.Integer(0), 0);
+  EXPECT_EQ(QueryColumn("SELECT count(*) FROM messages WHERE delivered = 0"),
+            std::vector<std::string>{"0"});
 }
 
-TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
+TEST_P(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
   StopService();
   settings.messagesPerPoll = 3;
   StartService();
@@ -224,7 +220,7 @@ TEST_F(ChatTest, APollCarriesABoundedNumberAndTheRestComeNext) {
 
 // Long messages of characters that escape to five bytes each: a poll hands out those that fit
 // its budget, always at least one, and the rest come with the next polls, each once, in order.
-TEST_F(ChatTest, APollCarriesABoundedNumberOfBytesAndTheRestComeNext) {
+TEST_P(ChatTest, APollCarriesABoundedNumberOfBytesAndTheRestComeNext) {
   struct Case {
     std::size_t pollBytes;
     std::vector<std::size_t> polls;
@@ -255,7 +251,7 @@ TEST_F(ChatTest, APollCarriesABoundedNumberOfBytesAndTheRestComeNext) {
 }
 
 // Delivered messages are kept for the retention time and then deleted; waiting ones stay.
-TEST_F(ChatTest, DeliveredMessagesAreDeletedOnceOlderThanTheRetention) {
+TEST_P(ChatTest, DeliveredMessagesAreDeletedOnceOlderThanTheRetention) {
   const std::int64_t day = 24 * 60 * 60;
   ASSERT_EQ(Status(api::SendChat(api, buyer.token, u"old, read", publisher.id, task)), 200);
   ASSERT_EQ(Status(api::SendChat(api, publisher.token, u"old, waiting", buyer.id, task)), 200);
@@ -266,11 +262,11 @@ TEST_F(ChatTest, DeliveredMessagesAreDeletedOnceOlderThanTheRetention) {
   ASSERT_EQ(NextMessages(publisher).size(), 1u);
   ExpectNothingMore(publisher);
   const auto kept = [this] {
-    Database database(DatabasePath().string());
-    Statement contents(
-        database,
-        "SELECT group_concat(content, '|') FROM (SELECT content FROM messages ORDER BY id)");
-    return contents.Step() ? contents.Text(0) : std::string();
+    std::string contents;
+    for (const std::string& content : QueryColumn("SELECT content FROM messages ORDER BY id")) {
+      contents += (contents.empty() ? "" : "|") + content;
+    }
+    return contents;
   };
   clock.Freeze(Noon() + 90 * day);
   Answer(api::GetOnlineCount(api));
@@ -283,7 +279,7 @@ TEST_F(ChatTest, DeliveredMessagesAreDeletedOnceOlderThanTheRetention) {
 
 // Three clients logged in as the same member poll at once while two members keep sending:
 // every message must come out exactly once between them.
-TEST_F(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
+TEST_P(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
   constexpr int kPerSender = 40;
   const TestMember secondBuyer = NewMember(u"13800000005");
   const auto anotherLogin = [this] {
@@ -322,6 +318,8 @@ TEST_F(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
   for (const auto& [content, count] : seen) EXPECT_EQ(count, 1) << WideToUtf8(content);
   ExpectNothingMore(publisher);
 }
+
+KORVANA_ON_EVERY_ENGINE(ChatTest);
 
 }  // namespace
 }  // namespace korvana::service::test

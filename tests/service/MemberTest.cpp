@@ -12,8 +12,6 @@
 #include "net/Http.h"
 #include "net/TextHelpers.h"
 #include "service/api/TextLimits.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/MemberStore.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -24,6 +22,7 @@ class MemberTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     StartService();
   }
   void RestartWith(int failuresBeforeLockout) {
@@ -46,7 +45,7 @@ class MemberTest : public ServiceFixture {
   }
 };
 
-TEST_F(MemberTest, SignUpAnswersTheStatusesTheDialogTellsApart) {
+TEST_P(MemberTest, SignUpAnswersTheStatusesTheDialogTellsApart) {
   struct Case {
     const char* what;
     std::u16string account, password;
@@ -66,7 +65,7 @@ TEST_F(MemberTest, SignUpAnswersTheStatusesTheDialogTellsApart) {
 
 // A new account's name is exactly eleven ASCII digits, and its password has six characters at
 // least (counted as characters, not as bytes of UTF-8).
-TEST_F(MemberTest, SignUpTakesOnlyPhoneNumbersAndPasswordsOfSixCharacters) {
+TEST_P(MemberTest, SignUpTakesOnlyPhoneNumbersAndPasswordsOfSixCharacters) {
   struct Case {
     const char* what;
     std::u16string account, password;
@@ -93,24 +92,21 @@ TEST_F(MemberTest, SignUpTakesOnlyPhoneNumbersAndPasswordsOfSixCharacters) {
 }
 
 // The rules are for new accounts: a member who signed up before them keeps the password.
-TEST_F(MemberTest, AMemberWithAShortPasswordFromBeforeStillLogsIn) {
-  {
-    Database database(DatabasePath().string());
-    StoredMember member;
-    member.username = "13800000001";
-    member.passwordHash = PasswordHasher(PasswordCost::Minimal).Hash("pw");
-    ASSERT_TRUE(MemberStore(database).Create(member));
-  }
+TEST_P(MemberTest, AMemberWithAShortPasswordFromBeforeStillLogsIn) {
+  StoredMember member;
+  member.username = "13800000001";
+  member.passwordHash = PasswordHasher(PasswordCost::Minimal).Hash("pw");
+  ASSERT_TRUE(OpenStore()->Members().Create(member));
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"pw")), 200);
 }
 
-TEST_F(MemberTest, SignUpWithoutTheFieldsIsRefused) {
+TEST_P(MemberTest, SignUpWithoutTheFieldsIsRefused) {
   EXPECT_EQ(HttpPost(api + "/user", "password=secret&qq=1&shopurl=u"), 400);
   EXPECT_EQ(HttpPost(api + "/user", "username=13800000003&qq=1&shopurl=u"), 400);
   EXPECT_EQ(HttpPost(api + "/user", ""), 400);
 }
 
-TEST_F(MemberTest, LogInGivesAFreshTokenAndTheMemberId) {
+TEST_P(MemberTest, LogInGivesAFreshTokenAndTheMemberId) {
   const TestMember first = NewMember(u"13800000001");
   const TestMember second = NewMember(u"13800000002");
   EXPECT_EQ(first.token.size(), 64u);
@@ -122,7 +118,7 @@ TEST_F(MemberTest, LogInGivesAFreshTokenAndTheMemberId) {
   EXPECT_NE(again->token, first.token);
 }
 
-TEST_F(MemberTest, LogInWithWrongCredentialsIs403) {
+TEST_P(MemberTest, LogInWithWrongCredentialsIs403) {
   NewMember(u"13800000001", u"rightpw");
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"wrong")), 403);
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"Rightpw")), 403);
@@ -130,7 +126,7 @@ TEST_F(MemberTest, LogInWithWrongCredentialsIs403) {
   EXPECT_EQ(Status(api::LogIn(api, u"13899999999", u"rightpw")), 403);
 }
 
-TEST_F(MemberTest, ProfileAndUserCarryTheSignUpFields) {
+TEST_P(MemberTest, ProfileAndUserCarryTheSignUpFields) {
   const TestMember member =
       NewMember(u"13800000001", u"secret", u"987654321", u"https://shop.example.com/?a=1&b=2");
   const auto profile = ReadMember(Answer(api::GetProfile(api, member.token)));
@@ -145,7 +141,7 @@ TEST_F(MemberTest, ProfileAndUserCarryTheSignUpFields) {
   EXPECT_EQ(user->shopUrl, profile->shopUrl);
 }
 
-TEST_F(MemberTest, UnknownTokensAndIdsAreRefused) {
+TEST_P(MemberTest, UnknownTokensAndIdsAreRefused) {
   NewMember(u"13800000001");
   EXPECT_EQ(Status(api::GetProfile(api, std::string(64, 'a'))), 403);
   EXPECT_EQ(Status(api::GetUser(api, u"999")), 404);
@@ -154,7 +150,7 @@ TEST_F(MemberTest, UnknownTokensAndIdsAreRefused) {
   EXPECT_EQ(Status(api::UpdateUser(api, "")), 403);
 }
 
-TEST_F(MemberTest, OnlineCountsMembersSeenInTheLastMinute) {
+TEST_P(MemberTest, OnlineCountsMembersSeenInTheLastMinute) {
   const auto online = [this] {
     return ReadRootText(Answer(api::GetOnlineCount(api))).value_or(u"?");
   };
@@ -172,7 +168,7 @@ TEST_F(MemberTest, OnlineCountsMembersSeenInTheLastMinute) {
   EXPECT_EQ(online(), u"0");
 }
 
-TEST_F(MemberTest, SignUpRefusesFieldsLongerThanTheirLimits) {
+TEST_P(MemberTest, SignUpRefusesFieldsLongerThanTheirLimits) {
   const std::u16string url(TextLimits::kShopUrl, u'u');
   const std::u16string qq(TextLimits::kQq, u'9');
   struct Case {
@@ -198,7 +194,7 @@ TEST_F(MemberTest, SignUpRefusesFieldsLongerThanTheirLimits) {
 
 // Wrong passwords are answered ever later and then not at all for a while; a right one clears
 // the count.
-TEST_F(MemberTest, FailedLogInsLockTheAccountOutForAWhile) {
+TEST_P(MemberTest, FailedLogInsLockTheAccountOutForAWhile) {
   StopService();
   settings.failuresBeforeDelay = 1;
   settings.failuresBeforeLockout = 3;
@@ -216,7 +212,7 @@ TEST_F(MemberTest, FailedLogInsLockTheAccountOutForAWhile) {
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 200) << "the count starts afresh";
 }
 
-TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
+TEST_P(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
   StopService();
   settings.failuresBeforeDelay = 1;
   settings.failuresBeforeLockout = 2;
@@ -232,7 +228,7 @@ TEST_F(MemberTest, GuessesFromOnePeerAtManyAccountsAreThrottledToo) {
 
 // Every attempt is counted before its password is checked: guesses sent at once get no more
 // checks than guesses sent one by one.
-TEST_F(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
+TEST_P(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
   StopService();
   settings.hashingPerOwner = 100;
   settings.hashingQueue = 100;
@@ -256,7 +252,7 @@ TEST_F(MemberTest, ParallelGuessesAreCheckedNoMoreOftenThanTheLimitAllows) {
 
 // Strangers' failures lock the account for strangers only: an address the member logged in from
 // before keeps a count of its own.
-TEST_F(MemberTest, FailuresFromElsewhereDoNotLockTheOwnerOutWhereHeLoggedInBefore) {
+TEST_P(MemberTest, FailuresFromElsewhereDoNotLockTheOwnerOutWhereHeLoggedInBefore) {
   RestartWith(3);
   NewMember(u"13800000001", u"rightpw");  // from 127.0.0.1
   for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom("127.0.0.2", "13800000001", "wrong"), 403);
@@ -268,7 +264,7 @@ TEST_F(MemberTest, FailuresFromElsewhereDoNotLockTheOwnerOutWhereHeLoggedInBefor
 }
 
 // No account has a longer name or password: such log-ins cost nothing and keep nothing.
-TEST_F(MemberTest, OverlongNamesAndPasswordsAreRefusedUncounted) {
+TEST_P(MemberTest, OverlongNamesAndPasswordsAreRefusedUncounted) {
   RestartWith(2);
   NewMember(u"13800000001", u"rightpw");
   const std::u16string longPassword(TextLimits::kPassword + 1, u'p');
@@ -279,7 +275,7 @@ TEST_F(MemberTest, OverlongNamesAndPasswordsAreRefusedUncounted) {
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"rightpw")), 200);
 }
 
-TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {
+TEST_P(MemberTest, SessionsEndAfterAPeriodWithoutUse) {
   StopService();
   settings.sessionIdleSeconds = 100;
   StartService();
@@ -293,7 +289,7 @@ TEST_F(MemberTest, SessionsEndAfterAPeriodWithoutUse) {
   EXPECT_EQ(Status(api::UpdateUser(api, member.token)), 403);
 }
 
-TEST_F(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
+TEST_P(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
   StopService();
   settings.sessionsPerMember = 2;
   StartService();
@@ -309,11 +305,10 @@ TEST_F(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
   for (const std::string& token : tokens) EXPECT_EQ(Status(api::GetProfile(api, token)), 200);
 }
 
-TEST_F(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
+TEST_P(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
   NewMember(u"13800000001", u"secret");
   const auto storedHash = [this] {
-    Database database(DatabasePath().string());
-    return MemberStore(database).FindByUsername("13800000001").value().passwordHash;
+    return OpenStore()->Members().FindByUsername("13800000001").value().passwordHash;
   };
   const std::string cheap = storedHash();
   StopService();
@@ -327,6 +322,8 @@ TEST_F(MemberTest, ACheapHashIsReplacedWithAFullOneAtTheNextLogIn) {
   EXPECT_EQ(Status(api::LogIn(api, u"13800000001", u"secret")), 200) << "the new hash verifies";
   EXPECT_EQ(storedHash(), full) << "and is kept";
 }
+
+KORVANA_ON_EVERY_ENGINE(MemberTest);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -10,19 +10,32 @@
 
 #include "net/AnswerReaders.h"
 #include "net/ServiceApi.h"
+#include "service/StoreEngines.h"
 #include "tests/fixtures/ServiceProcess.h"
 #include "tests/fixtures/TempFolders.h"
+#include "tests/service/TestDatabase.h"
 
 namespace korvana::service::test {
 namespace {
 using korvana::test::ServiceProcess;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::TestWithParam<TestEngine> {
  protected:
+  void SetUp() override {
+    if (GetParam() != TestEngine::Postgres) return;
+    postgres = TestDatabase::Create();
+    if (!postgres) GTEST_SKIP() << TestDatabase::kSkipReason;
+  }
+
+  // The SQLite file as the last argument, or the PostgreSQL URL given with --database.
   std::vector<std::string> FreePorts(std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--api", "127.0.0.1:0", "--update", "127.0.0.1:0"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    arguments.push_back(database);
+    if (postgres) {
+      arguments.insert(arguments.end(), {"--database", postgres->Url()});
+    } else {
+      arguments.push_back(database);
+    }
     return arguments;
   }
   std::filesystem::path ErrorFile() const { return folder / "stderr.txt"; }
@@ -30,9 +43,10 @@ class ProgramTest : public ::testing::Test {
   korvana::test::TempFolder temp{"korvana-prog"};
   std::filesystem::path folder = temp.Path();
   std::string database = (folder / "service.db").string();
+  std::unique_ptr<TestDatabase> postgres;
 };
 
-TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
+TEST_P(ProgramTest, DataIsKeptAcrossARestart) {
   std::string token;
   std::u16string publisherId, taskId;
   {
@@ -73,7 +87,7 @@ TEST_F(ProgramTest, DataIsKeptAcrossARestart) {
   EXPECT_EQ(service.Stop(SIGINT), 0) << service.ErrorOutput();
 }
 
-TEST_F(ProgramTest, TheReadyLineNamesBothAddresses) {
+TEST_P(ProgramTest, TheReadyLineNamesBothAddresses) {
   ServiceProcess service(FreePorts({"--demo", "--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
   EXPECT_EQ(service.ReadyLine().rfind("korvana-service api=127.0.0.1:", 0), 0u)
@@ -86,7 +100,7 @@ TEST_F(ProgramTest, TheReadyLineNamesBothAddresses) {
   EXPECT_EQ(service.Stop(SIGTERM), 0);
 }
 
-TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
+TEST_P(ProgramTest, FakeTimeSetsTheServicesClock) {
   ServiceProcess service(
       FreePorts({"--fake-time", "2020-01-02 03:04:05", "--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
@@ -105,7 +119,7 @@ TEST_F(ProgramTest, FakeTimeSetsTheServicesClock) {
   EXPECT_EQ(service.Stop(SIGTERM), 0);
 }
 
-TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
+TEST_P(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
   const std::vector<std::vector<std::string>> wrong = {
       {},
       {"--threads", "0", database},
@@ -117,17 +131,23 @@ TEST_F(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
       {"--fake-time", "2024-02-31 10:00:00", database},
       {"--no-such-option", database},
       {database, "second.db"},
+      {"--database", database, "second.db"},
+      {"--database"},
       {"--api"},
+      // The password of a URL never stands on a command line.
+      {"--database", "postgresql://korvana:s3cret@127.0.0.1/korvana"},
+      {"postgresql://127.0.0.1/korvana?password=s3cret"},
   };
   for (const auto& arguments : wrong) {
     ServiceProcess service(arguments, ErrorFile());
     EXPECT_EQ(service.Wait(), 2) << (arguments.empty() ? "" : arguments[0]);
     EXPECT_NE(service.ErrorOutput().find("--help"), std::string::npos);
+    EXPECT_EQ(service.ErrorOutput().find("s3cret"), std::string::npos) << service.ErrorOutput();
   }
   EXPECT_FALSE(std::filesystem::exists(database)) << "nothing was created";
 }
 
-TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
+TEST_P(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   ServiceProcess service({"--help"}, ErrorFile());
   std::string help = service.ReadOutput();
   EXPECT_EQ(service.Wait(), 0);
@@ -139,6 +159,10 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
                                 "127.0.0.1:9500",
                                 "--release",
                                 "--demo",
+                                "--database",
+                                "postgresql://",
+                                "PGPASSWORD",
+                                "KORVANA_DATABASE_URL",
                                 "--fake-time",
                                 "SIGTERM",
                                 "demo1234",
@@ -169,7 +193,7 @@ TEST_F(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
   }
 }
 
-TEST_F(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
+TEST_P(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
   ServiceProcess first(FreePorts({"--cheap-password-hashes"}), ErrorFile());
   ASSERT_TRUE(first.WaitUntilReady()) << first.ErrorOutput();
   const std::string taken = first.ApiBase().substr(std::string("http://").size());
@@ -179,6 +203,30 @@ TEST_F(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_NE(second.ErrorOutput().find(taken), std::string::npos) << second.ErrorOutput();
   EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProgramTest, EveryEngine(), TestEngineName);
+
+// What a log or an error may show of a database's name: a URL without its password, wherever
+// the URL carries it; anything else as it is.
+TEST(DatabaseNameTest, APasswordIsNeverShown) {
+  const struct {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"/var/lib/korvana-service/korvana.db", "/var/lib/korvana-service/korvana.db"},
+      {"user:pw@not-a-url.db", "user:pw@not-a-url.db"},
+      {"postgresql://korvana@db.example/korvana", "postgresql://korvana@db.example/korvana"},
+      {"postgresql://korvana:s3cret@db.example:5432/korvana",
+       "postgresql://korvana:***@db.example:5432/korvana"},
+      {"postgres://:s3cret@/korvana?host=/run/postgresql",
+       "postgres://:***@/korvana?host=/run/postgresql"},
+      {"postgresql:///korvana?host=/run/postgresql&password=s3cret&sslmode=disable",
+       "postgresql:///korvana?host=/run/postgresql&password=***&sslmode=disable"},
+      {"postgresql://h/db?password=s3cret", "postgresql://h/db?password=***"},
+      {"postgresql://h/db?application_name=x:y@z", "postgresql://h/db?application_name=x:y@z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactedDatabase(c.given), c.shown) << c.given;
 }
 
 }  // namespace

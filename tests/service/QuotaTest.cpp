@@ -8,13 +8,10 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/QuotaStore.h"
-#include "service/store/sqlite/Schema.h"
-#include "service/store/sqlite/Statement.h"
 #include "tests/service/ServiceFixture.h"
 
 namespace korvana::service::test {
@@ -37,10 +34,13 @@ struct QuotaCase {
 
 void PrintTo(const QuotaCase& c, std::ostream* out) { *out << c.what; }
 
-class QuotaTest : public ServiceFixture, public ::testing::WithParamInterface<QuotaCase> {
+class QuotaTest : public ServiceFixtureBase,
+                  public ::testing::WithParamInterface<std::tuple<TestEngine, QuotaCase>> {
  protected:
   void SetUp() override {
-    ServiceFixture::SetUp();
+    engine = std::get<0>(GetParam());
+    ServiceFixtureBase::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     StartService();
     publisher = NewMember(u"13800000001");
     buyer = NewMember(u"13800000002");
@@ -51,13 +51,15 @@ class QuotaTest : public ServiceFixture, public ::testing::WithParamInterface<Qu
     start = Noon() + Quota::kDay;
     clock.Freeze(start);
     StopService();
-    settings.*GetParam().quota = kLimit;
+    settings.*Case().quota = kLimit;
     StartService();
   }
 
  public:
-  using ServiceFixture::api;
-  using ServiceFixture::Status;
+  using ServiceFixtureBase::api;
+  using ServiceFixtureBase::Status;
+
+  const QuotaCase& Case() const { return std::get<1>(GetParam()); }
 
   TestMember publisher, buyer, third;
   std::u16string task, thirdsTask;
@@ -103,7 +105,7 @@ const QuotaCase kCases[] = {
 };
 
 TEST_P(QuotaTest, AllowsItsLimitPerWindowAndHoldsAcrossARestart) {
-  const QuotaCase& c = GetParam();
+  const QuotaCase& c = Case();
   int n = 0;
   for (; n < kLimit; ++n) EXPECT_EQ(c.request(*this, n), 200) << n;
   EXPECT_EQ(c.request(*this, n++), 429);
@@ -117,27 +119,26 @@ TEST_P(QuotaTest, AllowsItsLimitPerWindowAndHoldsAcrossARestart) {
   EXPECT_EQ(c.request(*this, n++), 200) << "in the next window";
 }
 
-INSTANTIATE_TEST_SUITE_P(EachQuota, QuotaTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<QuotaCase>& info) {
-                           std::string name = info.param.what;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachQuota, QuotaTest, ::testing::Combine(EveryEngine(), ::testing::ValuesIn(kCases)),
+    [](const ::testing::TestParamInfo<std::tuple<TestEngine, QuotaCase>>& info) {
+      std::string name = std::get<1>(info.param).what;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name + "_" + TestEngineName({std::get<0>(info.param), 0});
+    });
 
 // A refused request leaves nothing behind: no task, no item, no message.
 TEST_P(QuotaTest, ARefusedRequestStoresNothing) {
-  const QuotaCase& c = GetParam();
-  Database database(DatabasePath().string());
-  const auto rows = [&database] {
-    Statement count(database,
-                    "SELECT (SELECT count(*) FROM tasks) + (SELECT count(*) FROM task_items) + "
-                    "(SELECT count(*) FROM messages) + (SELECT count(*) FROM members)");
-    return count.Step() ? count.Integer(0) : -1;
+  const QuotaCase& c = Case();
+  const auto rows = [this] {
+    return QueryColumn(
+        "SELECT (SELECT count(*) FROM tasks) + (SELECT count(*) FROM task_items) + "
+        "(SELECT count(*) FROM messages) + (SELECT count(*) FROM members)");
   };
   for (int n = 0; n < kLimit; ++n) ASSERT_EQ(c.request(*this, n), 200);
-  const std::int64_t before = rows();
+  const std::vector<std::string> before = rows();
   EXPECT_EQ(c.request(*this, kLimit), 429);
   EXPECT_EQ(rows(), before);
 }
@@ -146,7 +147,7 @@ class MigrationTest : public ServiceFixture {};
 
 // A database of the version before the quotas is brought up to date at the start and answers
 // everything it stored exactly as before.
-TEST_F(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
+TEST_P(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
   settings.cacheHall = false;
   StartService();
   const TestMember publisher = NewMember(u"13800000001");
@@ -163,9 +164,11 @@ TEST_F(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
   StopService();
   {
     // The tables and indexes as the version before left them.
-    Database database(DatabasePath().string());
-    database.Execute(
-        "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=3;");
+    ExecuteSql(
+        Sql("DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=3;",
+            "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE hall_version;"
+            "DROP TABLE delivery_claims;"
+            "UPDATE schema_version SET version = 3;"));
   }
   StartService();
   EXPECT_EQ(answers(), before);
@@ -173,9 +176,11 @@ TEST_F(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
   ASSERT_TRUE(messages && messages->size() == 1);
   EXPECT_EQ(messages->front().content, u"你好");
   EXPECT_EQ(Status(api::PublishTask(api, publisher.token, u"1", u"after")), 200);
-  Database database(DatabasePath().string());
-  EXPECT_EQ(Schema::VersionOf(database), Schema::kCurrentVersion);
+  EXPECT_EQ(QueryColumn(Sql("PRAGMA user_version", "SELECT version FROM schema_version")),
+            std::vector<std::string>{std::to_string(kStoreSchemaVersion)});
 }
+
+KORVANA_ON_EVERY_ENGINE(MigrationTest);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -11,8 +11,6 @@
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
 #include "service/api/TextLimits.h"
-#include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/Schema.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -75,7 +73,7 @@ class RobustnessTest : public ServiceFixture {
   }
 };
 
-TEST_F(RobustnessTest, UnknownPathsAre404AndWrongMethods405) {
+TEST_P(RobustnessTest, UnknownPathsAre404AndWrongMethods405) {
   StartService();
   std::string answer;
   EXPECT_EQ(HttpGet(api + "/", answer), 404);
@@ -90,7 +88,7 @@ TEST_F(RobustnessTest, UnknownPathsAre404AndWrongMethods405) {
   ExpectAlive();
 }
 
-TEST_F(RobustnessTest, MalformedParametersAre400) {
+TEST_P(RobustnessTest, MalformedParametersAre400) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   const std::string publish = api + "/task?token=" + member.token;
@@ -119,7 +117,7 @@ TEST_F(RobustnessTest, MalformedParametersAre400) {
   EXPECT_TRUE(tasks->empty()) << "nothing malformed was stored";
 }
 
-TEST_F(RobustnessTest, BrokenRequestsGet4xxAnswers) {
+TEST_P(RobustnessTest, BrokenRequestsGet4xxAnswers) {
   StartService();
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(apiHostPort, "HELLO\r\n\r\n")), 400);
   EXPECT_EQ(RawHttp::StatusOf(RawHttp::Exchange(
@@ -132,7 +130,7 @@ TEST_F(RobustnessTest, BrokenRequestsGet4xxAnswers) {
   ExpectAlive();
 }
 
-TEST_F(RobustnessTest, BodiesOverTheLimitAre413AlsoWhenChunked) {
+TEST_P(RobustnessTest, BodiesOverTheLimitAre413AlsoWhenChunked) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   const std::string path = "/task?token=" + member.token;
@@ -160,7 +158,7 @@ TEST_F(RobustnessTest, BodiesOverTheLimitAre413AlsoWhenChunked) {
 }
 
 // HTTP clients may hold a large body back until the server agrees to take it.
-TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
+TEST_P(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   const std::string body = "price=8&note=" + std::string(TextLimits::kNote, 'x');
@@ -181,7 +179,7 @@ TEST_F(RobustnessTest, ABodyAnnouncedWithExpectContinueIsInvitedAndRead) {
   EXPECT_EQ(tasks->front().note.size(), TextLimits::kNote);
 }
 
-TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
+TEST_P(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   const std::string note(2u << 20, 'n');
@@ -190,7 +188,7 @@ TEST_F(RobustnessTest, TheClientsOversizedPostIsNotAccepted) {
   ExpectAlive();
 }
 
-TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
+TEST_P(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
   limits.readTimeout = std::chrono::milliseconds(200);
   StartService();
   ExpectHalfSentRequestDropped();
@@ -198,7 +196,7 @@ TEST_F(RobustnessTest, ASilentClientIsDroppedAfterTheReadTimeLimit) {
 }
 
 // A header must be complete soon; the body after it has the longer time.
-TEST_F(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
+TEST_P(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
   limits.headerTimeout = std::chrono::milliseconds(300);
   StartService();
   ExpectHalfSentRequestDropped();  // long before the 30 s the whole request may take
@@ -215,7 +213,7 @@ TEST_F(RobustnessTest, AHeaderHasAShortDeadlineAndItsBodyTheLongerOne) {
 }
 
 // Half-sent requests from five addresses, each at its cap, leave room for everyone else.
-TEST_F(RobustnessTest, AMembersRequestIsServedWhile1000SlowConnectionsAreOpen) {
+TEST_P(RobustnessTest, AMembersRequestIsServedWhile1000SlowConnectionsAreOpen) {
   StartService();
   const std::string listAndClose =
       "GET /tasks?price= HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
@@ -236,7 +234,7 @@ TEST_F(RobustnessTest, AMembersRequestIsServedWhile1000SlowConnectionsAreOpen) {
 
 // RFC 9112 6.3: without chunked as the last coding the body's end is unknown; the bytes after
 // the header must not be answered as a request of their own.
-TEST_F(RobustnessTest, ATransferCodingNotEndingInChunkedIs400AndCloses) {
+TEST_P(RobustnessTest, ATransferCodingNotEndingInChunkedIs400AndCloses) {
   StartService();
   const std::string smuggled = "GET /tasks?price= HTTP/1.1\r\nHost: t\r\n\r\n";
   for (const std::string coding : {"chunked, gzip", "xchunked", "identity"}) {
@@ -251,7 +249,7 @@ TEST_F(RobustnessTest, ATransferCodingNotEndingInChunkedIs400AndCloses) {
 }
 
 // Bodies being read count towards the bytes one peer may have the service hold.
-TEST_F(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
+TEST_P(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
   limits.maxHeldBytesPerPeer = 4096;
   StartService();
   const TestMember member = NewMember(u"13800000001");
@@ -268,7 +266,7 @@ TEST_F(RobustnessTest, ABodyBeyondAPeersShareOfHeldBytesIs503) {
 }
 
 // A port at its cap answers 503 until connections end; the other port is not affected.
-TEST_F(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
+TEST_P(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
   limits.maxConnections = 2;
   StartService();
   Socket first = RawHttp::Connect(apiHostPort);
@@ -284,7 +282,7 @@ TEST_F(RobustnessTest, ConnectionsBeyondAPortsCapAre503UntilOthersEnd) {
 }
 
 // One peer at its cap cannot lock out another.
-TEST_F(RobustnessTest, OnePeerCannotTakeEverySlot) {
+TEST_P(RobustnessTest, OnePeerCannotTakeEverySlot) {
   limits.maxConnectionsPerPeer = 2;
   StartService();
   Socket first = RawHttp::Connect(apiHostPort);
@@ -303,7 +301,7 @@ TEST_F(RobustnessTest, OnePeerCannotTakeEverySlot) {
 }
 
 // HEAD never carries body bytes, so an answer pipelined after it is read from its first byte.
-TEST_F(RobustnessTest, HeadAnswersCarryNoBody) {
+TEST_P(RobustnessTest, HeadAnswersCarryNoBody) {
   releaseFolder = folder / "release";
   std::filesystem::create_directories(releaseFolder / "files");
   std::ofstream(releaseFolder / "files" / "main.exe", std::ios::binary) << std::string(70000, 'p');
@@ -338,24 +336,28 @@ TEST_F(RobustnessTest, HeadAnswersCarryNoBody) {
   }
 }
 
-TEST_F(RobustnessTest, ADatabaseFromANewerServiceIsLeftAlone) {
-  {
-    Database database((folder / "service.db").string());
-    Schema::Migrate(database);
-    database.Execute("PRAGMA user_version=99");
-  }
+TEST_P(RobustnessTest, ADatabaseFromANewerServiceIsLeftAlone) {
+  StartService();
+  StopService();
+  ExecuteSql(Sql("PRAGMA user_version=99", "UPDATE schema_version SET version = 99"));
   EXPECT_THROW(StartService(), std::runtime_error);
-  Database database((folder / "service.db").string());
-  EXPECT_EQ(Schema::VersionOf(database), 99);
+  EXPECT_EQ(QueryColumn(Sql("PRAGMA user_version", "SELECT version FROM schema_version")),
+            std::vector<std::string>{"99"});
 }
 
-TEST_F(RobustnessTest, AFileThatIsNoDatabaseStopsTheStart) {
+class SqliteRobustnessTest : public ServiceFixture {};
+
+TEST_P(SqliteRobustnessTest, AFileThatIsNoDatabaseStopsTheStart) {
   {
     std::ofstream file(folder / "service.db", std::ios::binary);
     file << std::string(4096, 'x');
   }
   EXPECT_THROW(StartService(), std::exception);
 }
+
+KORVANA_ON_EVERY_ENGINE(RobustnessTest);
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteRobustnessTest, ::testing::Values(TestEngine::Sqlite),
+                         TestEngineName);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -32,6 +32,7 @@ class RoundTripTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     StartService();
     sender = NewMember(u"13800000001");
     receiver = NewMember(u"13800000002");
@@ -39,7 +40,7 @@ class RoundTripTest : public ServiceFixture {
   TestMember sender, receiver;
 };
 
-TEST_F(RoundTripTest, PublishTaskKeepsPriceAndNote) {
+TEST_P(RoundTripTest, PublishTaskKeepsPriceAndNote) {
   for (const std::u16string& text : kTexts) {
     const std::u16string id = Publish(sender, text, text);
     const auto task = ReadTask(Answer(api::GetTask(api, id)));
@@ -49,7 +50,7 @@ TEST_F(RoundTripTest, PublishTaskKeepsPriceAndNote) {
   }
 }
 
-TEST_F(RoundTripTest, EditTaskItemKeepsPriceAndNote) {
+TEST_P(RoundTripTest, EditTaskItemKeepsPriceAndNote) {
   const std::u16string task = Publish(sender, u"1", u"plain");
   ASSERT_EQ(Status(api::AddTaskItem(api, receiver.token, task)), 200);
   const auto items = ReadTaskItemList(Answer(api::ListTaskItems(api, receiver.token, 0)));
@@ -64,7 +65,7 @@ TEST_F(RoundTripTest, EditTaskItemKeepsPriceAndNote) {
   }
 }
 
-TEST_F(RoundTripTest, SendChatKeepsTheContent) {
+TEST_P(RoundTripTest, SendChatKeepsTheContent) {
   const std::u16string task = Publish(receiver, u"1", u"plain");
   for (const std::u16string& text : kTexts) {
     EXPECT_EQ(Status(api::SendChat(api, sender.token, text, receiver.id, task)), 200);
@@ -77,7 +78,7 @@ TEST_F(RoundTripTest, SendChatKeepsTheContent) {
   }
 }
 
-TEST_F(RoundTripTest, SignUpAndLogInAgreeOnEveryCharacterOfAPassword) {
+TEST_P(RoundTripTest, SignUpAndLogInAgreeOnEveryCharacterOfAPassword) {
   int next = 10000000;
   for (const std::u16string& text : kTexts) {
     const std::u16string password = u"secret" + text;  // long enough for a new account
@@ -92,7 +93,7 @@ TEST_F(RoundTripTest, SignUpAndLogInAgreeOnEveryCharacterOfAPassword) {
 
 // Longer than the 8 KiB that some small servers refuse (once form-escaped), and within the
 // lengths the service keeps: chat messages and requirement texts can be this long.
-TEST_F(RoundTripTest, LongTextsPassWhole) {
+TEST_P(RoundTripTest, LongTextsPassWhole) {
   std::u16string text;
   while (text.size() < 5000) text += u"长需求 % & = + ";
   const std::u16string id = Publish(sender, u"1", text);
@@ -104,6 +105,8 @@ TEST_F(RoundTripTest, LongTextsPassWhole) {
   ASSERT_TRUE(messages && messages->size() == 1);
   EXPECT_EQ(messages->front().content, text);
 }
+
+KORVANA_ON_EVERY_ENGINE(RoundTripTest);
 
 }  // namespace
 }  // namespace korvana::service::test

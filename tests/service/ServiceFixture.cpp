@@ -5,23 +5,59 @@
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
 #include "net/TextHelpers.h"
+#include "service/StoreEngines.h"
+#include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/Statement.h"
 
 namespace korvana::service::test {
 
-std::time_t ServiceFixture::Noon() {
+std::time_t ServiceFixtureBase::Noon() {
   std::time_t when = 0;
   Clock::ParseLocal("2024-05-20 12:00:00", when);
   return when;
 }
 
-void ServiceFixture::SetUp() { clock.Freeze(Noon()); }
+void ServiceFixtureBase::SetUp() {
+  clock.Freeze(Noon());
+  if (engine == TestEngine::Postgres) {
+    postgres_ = TestDatabase::Create();
+    if (!postgres_) GTEST_SKIP() << TestDatabase::kSkipReason;
+  }
+}
 
-void ServiceFixture::TearDown() { StopService(); }
+void ServiceFixtureBase::TearDown() {
+  StopService();
+  postgres_.reset();
+}
 
-void ServiceFixture::StartService(bool demo) {
+std::string ServiceFixtureBase::Database() const {
+  return postgres_ ? postgres_->Url() : DatabasePath().string();
+}
+
+std::unique_ptr<StoreConnection> ServiceFixtureBase::OpenStore() const {
+  return OpenStoreEngine(Database())->Connect();
+}
+
+void ServiceFixtureBase::ExecuteSql(const std::string& sql) const {
+  if (postgres_) return postgres_->Execute(sql);
+  sqlite::Database database(Database());
+  database.Execute(sql.c_str());
+}
+
+std::vector<std::string> ServiceFixtureBase::QueryColumn(const std::string& sql) const {
+  if (postgres_) return postgres_->QueryColumn(sql);
+  sqlite::Database database(Database());
+  sqlite::Statement query(database, sql.c_str());
+  std::vector<std::string> column;
+  while (query.Step()) column.push_back(query.Text(0));
+  return column;
+}
+
+void ServiceFixtureBase::StartService(bool demo) {
   korvana::test::ServiceSetup setup;
   setup.demo = demo;
   setup.folder = folder;
+  if (postgres_) setup.database = postgres_->Url();
   setup.releaseFolder = releaseFolder;
   setup.limits = limits;
   setup.api = settings;
@@ -32,26 +68,27 @@ void ServiceFixture::StartService(bool demo) {
   update = host_->UpdateUrl();
 }
 
-void ServiceFixture::StopService() { host_.reset(); }
+void ServiceFixtureBase::StopService() { host_.reset(); }
 
-int ServiceFixture::Call(const Request& request, std::string& answer) {
+int ServiceFixtureBase::Call(const Request& request, std::string& answer) {
   return Perform(request, answer);
 }
 
-int ServiceFixture::Status(const Request& request) {
+int ServiceFixtureBase::Status(const Request& request) {
   std::string answer;
   return Perform(request, answer);
 }
 
-std::string ServiceFixture::Answer(const Request& request) {
+std::string ServiceFixtureBase::Answer(const Request& request) {
   std::string answer;
   const int status = Perform(request, answer);
   EXPECT_EQ(status, 200) << request.url;
   return answer;
 }
 
-TestMember ServiceFixture::NewMember(const std::u16string& account, const std::u16string& password,
-                                     const std::u16string& qq, const std::u16string& shopUrl) {
+TestMember ServiceFixtureBase::NewMember(const std::u16string& account,
+                                         const std::u16string& password, const std::u16string& qq,
+                                         const std::u16string& shopUrl) {
   TestMember member{account, password, {}, {}};
   EXPECT_EQ(Status(api::SignUp(api, account, password, qq, shopUrl)), 200);
   const auto login = ReadLoginAnswer(Answer(api::LogIn(api, account, password)));
@@ -63,8 +100,8 @@ TestMember ServiceFixture::NewMember(const std::u16string& account, const std::u
   return member;
 }
 
-std::u16string ServiceFixture::Publish(const TestMember& owner, const std::u16string& price,
-                                       const std::u16string& note) {
+std::u16string ServiceFixtureBase::Publish(const TestMember& owner, const std::u16string& price,
+                                           const std::u16string& note) {
   EXPECT_EQ(Status(api::PublishTask(api, owner.token, price, note)), 200);
   const auto tasks = ReadTaskList(Answer(api::ListTasks(api, u"")));
   if (!tasks || tasks->empty()) {

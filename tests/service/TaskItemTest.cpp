@@ -16,6 +16,7 @@ class TaskItemTest : public ServiceFixture {
  protected:
   void SetUp() override {
     ServiceFixture::SetUp();
+    if (IsSkipped() || HasFailure()) return;
     StartService();
     owner = NewMember(u"13800000001", u"secret");
     taker = NewMember(u"13800000002", u"secret");
@@ -41,7 +42,7 @@ class TaskItemTest : public ServiceFixture {
   std::u16string task;
 };
 
-TEST_F(TaskItemTest, AddingCopiesTheTaskIntoAnItemInProgress) {
+TEST_P(TaskItemTest, AddingCopiesTheTaskIntoAnItemInProgress) {
   const TaskItemRecord item = AddItem(taker);
   EXPECT_FALSE(item.id.empty());
   EXPECT_EQ(item.note, u"原始需求");
@@ -56,7 +57,7 @@ TEST_F(TaskItemTest, AddingCopiesTheTaskIntoAnItemInProgress) {
 
 // However many items a member keeps, the list stays within the answer's budget: today's and
 // the earlier ones each end with their newest items that fit.
-TEST_F(TaskItemTest, EachListEndsWithItsNewestItemsThatFit) {
+TEST_P(TaskItemTest, EachListEndsWithItsNewestItemsThatFit) {
   for (int i = 0; i < 6; ++i) {
     clock.Freeze(Noon() + (i < 3 ? -86400 : 0) + i);
     ASSERT_EQ(Status(api::AddTaskItem(api, taker.token, task)), 200);
@@ -78,7 +79,7 @@ TEST_F(TaskItemTest, EachListEndsWithItsNewestItemsThatFit) {
   }
 }
 
-TEST_F(TaskItemTest, AddingNeedsATokenAndAnExistingTask) {
+TEST_P(TaskItemTest, AddingNeedsATokenAndAnExistingTask) {
   EXPECT_EQ(Status(api::AddTaskItem(api, "", task)), 403);
   EXPECT_EQ(Status(api::AddTaskItem(api, taker.token, u"777")), 404);
   EXPECT_EQ(Status(api::AddTaskItem(api, taker.token, u"")), 400);
@@ -86,7 +87,7 @@ TEST_F(TaskItemTest, AddingNeedsATokenAndAnExistingTask) {
   EXPECT_TRUE(Items(taker, 0).empty());
 }
 
-TEST_F(TaskItemTest, DateZeroIsTodayAndDateOneIsEveryEarlierDay) {
+TEST_P(TaskItemTest, DateZeroIsTodayAndDateOneIsEveryEarlierDay) {
   clock.Freeze(Noon() - 2 * 24 * 3600);
   const TaskItemRecord twoDaysAgo = AddItem(taker);
   clock.Freeze(Noon() - 13 * 3600);  // 23:00 yesterday
@@ -111,13 +112,13 @@ TEST_F(TaskItemTest, DateZeroIsTodayAndDateOneIsEveryEarlierDay) {
   EXPECT_EQ(Items(taker, 1).size(), 4u);
 }
 
-TEST_F(TaskItemTest, ListingNeedsATokenAndADateOfZeroOrOne) {
+TEST_P(TaskItemTest, ListingNeedsATokenAndADateOfZeroOrOne) {
   EXPECT_EQ(Status(api::ListTaskItems(api, "", 0)), 403);
   EXPECT_EQ(Status(api::ListTaskItems(api, taker.token, 2)), 400);
   EXPECT_EQ(Status(api::ListTaskItems(api, taker.token, -1)), 400);
 }
 
-TEST_F(TaskItemTest, EditChangesOnlyTheItem) {
+TEST_P(TaskItemTest, EditChangesOnlyTheItem) {
   const TaskItemRecord item = AddItem(taker);
   EXPECT_EQ(Status(api::EditTaskItem(api, taker.token, item.id, u"120", u"改过的需求")), 200);
   const TaskItemRecord edited = Items(taker, 0).at(0);
@@ -129,7 +130,7 @@ TEST_F(TaskItemTest, EditChangesOnlyTheItem) {
   EXPECT_EQ(original->price, u"99,188");
 }
 
-TEST_F(TaskItemTest, StatusesZeroOneTwoAreKeptAndNinetyNineDeletes) {
+TEST_P(TaskItemTest, StatusesZeroOneTwoAreKeptAndNinetyNineDeletes) {
   const TaskItemRecord item = AddItem(taker);
   for (const std::u16string status : {u"1", u"2", u"0", u"2"}) {
     EXPECT_EQ(Status(api::SetTaskItemStatus(api, taker.token, item.id, status)), 200);
@@ -145,7 +146,7 @@ TEST_F(TaskItemTest, StatusesZeroOneTwoAreKeptAndNinetyNineDeletes) {
   EXPECT_EQ(Status(api::SetTaskItemStatus(api, taker.token, item.id, u"1")), 404);
 }
 
-TEST_F(TaskItemTest, AnotherMembersItemCannotBeTouched) {
+TEST_P(TaskItemTest, AnotherMembersItemCannotBeTouched) {
   const TaskItemRecord item = AddItem(taker);
   EXPECT_EQ(Status(api::EditTaskItem(api, owner.token, item.id, u"1", u"hijack")), 403);
   EXPECT_EQ(Status(api::SetTaskItemStatus(api, owner.token, item.id, u"99")), 403);
@@ -155,6 +156,8 @@ TEST_F(TaskItemTest, AnotherMembersItemCannotBeTouched) {
   EXPECT_EQ(unchanged.note, u"原始需求");
   EXPECT_EQ(unchanged.status, u"0");
 }
+
+KORVANA_ON_EVERY_ENGINE(TaskItemTest);
 
 }  // namespace
 }  // namespace korvana::service::test

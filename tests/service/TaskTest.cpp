@@ -10,7 +10,6 @@
 #include "net/TextHelpers.h"
 #include "service/api/TextLimits.h"
 #include "service/store/sqlite/Database.h"
-#include "service/store/sqlite/MemberStore.h"
 #include "service/store/sqlite/Schema.h"
 #include "service/store/sqlite/Statement.h"
 #include "service/store/sqlite/TaskStore.h"
@@ -31,7 +30,10 @@ class TaskTest : public ServiceFixture {
   }
 };
 
-TEST_F(TaskTest, PublishNeedsATokenAndBothValues) {
+// What only the SQLite engine has: its query plans and the files of its earlier versions.
+class SqliteTaskTest : public TaskTest {};
+
+TEST_P(TaskTest, PublishNeedsATokenAndBothValues) {
   StartService();
   const TestMember member = NewMember(u"13800000001");
   EXPECT_EQ(Status(api::PublishTask(api, "", u"99", u"note")), 403);
@@ -43,7 +45,7 @@ TEST_F(TaskTest, PublishNeedsATokenAndBothValues) {
   EXPECT_EQ(Hall(u"").size(), 1u);
 }
 
-TEST_F(TaskTest, TheHallListsEveryFieldNewestFirst) {
+TEST_P(TaskTest, TheHallListsEveryFieldNewestFirst) {
   StartService();
   const TestMember owner = NewMember(u"13800000001", u"secret", u"555666");
   const std::u16string older = Publish(owner, u"99,188,208", u"older task");
@@ -63,7 +65,7 @@ TEST_F(TaskTest, TheHallListsEveryFieldNewestFirst) {
   EXPECT_EQ(tasks[0].createTime, FormatTimestamp(Noon() + 3600));
 }
 
-TEST_F(TaskTest, ThePriceFilterMatchesOneWholePriceOfTheList) {
+TEST_P(TaskTest, ThePriceFilterMatchesOneWholePriceOfTheList) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
   Publish(owner, u"99,188,208", u"A");
@@ -92,14 +94,14 @@ TEST_F(TaskTest, ThePriceFilterMatchesOneWholePriceOfTheList) {
   }
 }
 
-TEST_F(TaskTest, AnEmptyHallIsARootWithoutChildren) {
+TEST_P(TaskTest, AnEmptyHallIsARootWithoutChildren) {
   StartService();
   const auto tasks = ReadTaskList(Answer(api::ListTasks(api, u"")));
   ASSERT_TRUE(tasks);
   EXPECT_TRUE(tasks->empty());
 }
 
-TEST_F(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
+TEST_P(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
   const std::u16string id = Publish(owner, u"99", u"需要帮忙拍摄商品主图");
@@ -111,7 +113,7 @@ TEST_F(TaskTest, GetTaskByIdAnswersTheTaskOr404) {
   EXPECT_EQ(Status(api::GetTask(api, u"1x")), 400);
 }
 
-TEST_F(TaskTest, ADemoPublisherWithoutChatShowsUserIdZero) {
+TEST_P(TaskTest, ADemoPublisherWithoutChatShowsUserIdZero) {
   StartService(/*demo=*/true);
   const std::vector<TaskRecord> tasks = Hall(u"");
   ASSERT_GE(tasks.size(), 5u);
@@ -134,7 +136,7 @@ TEST_F(TaskTest, ADemoPublisherWithoutChatShowsUserIdZero) {
   EXPECT_EQ(Status(api::LogIn(api, u"15800001111", u"demo1234")), 200);
 }
 
-TEST_F(TaskTest, TheHallListsTheNewestTasksOnly) {
+TEST_P(TaskTest, TheHallListsTheNewestTasksOnly) {
   settings.hallTasks = 3;
   StartService();
   const TestMember owner = NewMember(u"13800000001");
@@ -150,7 +152,7 @@ TEST_F(TaskTest, TheHallListsTheNewestTasksOnly) {
 // A member publishing long tasks of characters that escape to five bytes each takes only a
 // share of the hall, and the whole answer stays within its budget, ending with the newest tasks
 // that fit.
-TEST_F(TaskTest, TheHallKeepsEachMembersShareAndItsByteBudget) {
+TEST_P(TaskTest, TheHallKeepsEachMembersShareAndItsByteBudget) {
   settings.cacheHall = false;
   StartService();
   const TestMember honest = NewMember(u"13800000001");
@@ -212,14 +214,11 @@ TEST_F(TaskTest, TheHallKeepsEachMembersShareAndItsByteBudget) {
 
 // The client's answer reader takes every child of the root as a record and every text as it
 // stands: the exact bytes matter, not only what a reader makes of them.
-TEST_F(TaskTest, TheHallAnswerHasExactlyTheseBytes) {
+TEST_P(TaskTest, TheHallAnswerHasExactlyTheseBytes) {
   StartService();
   const TestMember chatty = NewMember(u"13800000001", u"secret", u"555666");
   const TestMember quiet = NewMember(u"13800000002", u"secret", u"777888");
-  {
-    Database database(DatabasePath().string());
-    MemberStore(database).SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
-  }
+  OpenStore()->Members().SetChatEnabled(std::stoll(WideToUtf8(quiet.id)), false);
   Publish(chatty, u"99,188", u"白底图 & <场景图>\r\n三天内交图");
   clock.Freeze(Noon() + 61);
   Publish(quiet, u"20， 30", u"a\"b'c");
@@ -244,7 +243,7 @@ TEST_F(TaskTest, TheHallAnswerHasExactlyTheseBytes) {
 
 // Answers kept by the hall cache are the bytes the database gives, whatever the hall holds and
 // whichever filter is asked, the newest-tasks bound included.
-TEST_F(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
+TEST_P(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
   settings.hallTasks = 3;
   StartService();
   const TestMember owner = NewMember(u"13800000001");
@@ -285,11 +284,11 @@ TEST_F(TaskTest, CachedAndUncachedHallAnswersAreTheSameBytes) {
 
 // The whole hall comes newest first out of one index that holds every column it answers; a
 // look-up of each task in the table would cost the uncached hall about a sixth of its speed.
-TEST_F(TaskTest, TheWholeHallIsReadFromOneIndexAlone) {
+TEST_P(SqliteTaskTest, TheWholeHallIsReadFromOneIndexAlone) {
   StartService();
-  Database database(DatabasePath().string());
-  const std::string explain = std::string("EXPLAIN QUERY PLAN ") + TaskStore::kHallSql;
-  Statement plan(database, explain.c_str());
+  sqlite::Database database(DatabasePath().string());
+  const std::string explain = std::string("EXPLAIN QUERY PLAN ") + sqlite::TaskStore::kHallSql;
+  sqlite::Statement plan(database, explain.c_str());
   std::vector<std::string> steps;
   while (plan.Step()) steps.emplace_back(plan.TextView(3));
   EXPECT_EQ(steps, std::vector<std::string>{"SCAN tasks USING COVERING INDEX tasks_hall"});
@@ -297,7 +296,7 @@ TEST_F(TaskTest, TheWholeHallIsReadFromOneIndexAlone) {
 
 // A database written before the hall had its own index is brought up to date at the start,
 // and its hall answers exactly as it did.
-TEST_F(TaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
+TEST_P(SqliteTaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
   settings.cacheHall = false;
   StartService();
   const TestMember owner = NewMember(u"13800000001");
@@ -310,7 +309,7 @@ TEST_F(TaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
   StopService();
   {
     // The tables and indexes as the version before left them.
-    Database database(DatabasePath().string());
+    sqlite::Database database(DatabasePath().string());
     database.Execute(
         "DROP INDEX tasks_hall; CREATE INDEX tasks_created ON tasks(created_at, id);"
         "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=2;");
@@ -318,17 +317,17 @@ TEST_F(TaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
   StartService();
   EXPECT_EQ(Answer(api::ListTasks(api, u"")), whole);
   EXPECT_EQ(Answer(api::ListTasks(api, u"10")), filtered);
-  Database database(DatabasePath().string());
-  EXPECT_EQ(Schema::VersionOf(database), Schema::kCurrentVersion);
-  Statement indexes(database,
-                    "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
-                    "WHERE type = 'index' AND tbl_name = 'tasks' ORDER BY name)");
+  sqlite::Database database(DatabasePath().string());
+  EXPECT_EQ(sqlite::Schema::VersionOf(database), sqlite::Schema::kCurrentVersion);
+  sqlite::Statement indexes(database,
+                            "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE type = 'index' AND tbl_name = 'tasks' ORDER BY name)");
   ASSERT_TRUE(indexes.Step());
   EXPECT_EQ(indexes.TextView(0), "tasks_hall");
 }
 
 // Texts longer than the service keeps are refused whole, on publishing and on editing.
-TEST_F(TaskTest, TextsLongerThanTheirLimitsAreRefused) {
+TEST_P(TaskTest, TextsLongerThanTheirLimitsAreRefused) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
   const std::u16string price(TextLimits::kPrice, u'9');
@@ -361,7 +360,7 @@ TEST_F(TaskTest, TextsLongerThanTheirLimitsAreRefused) {
 }
 
 // The filter is part of the request; one far longer than any price matches nothing.
-TEST_F(TaskTest, AFilterLongerThanAnyPriceMatchesNothing) {
+TEST_P(TaskTest, AFilterLongerThanAnyPriceMatchesNothing) {
   StartService();
   const TestMember owner = NewMember(u"13800000001");
   const std::u16string price(TextLimits::kPrice, u'9');
@@ -369,6 +368,10 @@ TEST_F(TaskTest, AFilterLongerThanAnyPriceMatchesNothing) {
   EXPECT_EQ(HallNotes(price), std::vector<std::u16string>{u"n"});
   EXPECT_TRUE(HallNotes(price + u"9").empty());
 }
+
+KORVANA_ON_EVERY_ENGINE(TaskTest);
+INSTANTIATE_TEST_SUITE_P(Engines, SqliteTaskTest, ::testing::Values(TestEngine::Sqlite),
+                         TestEngineName);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -24,7 +24,7 @@ class UpdateServerTest : public ServiceFixture {
   }
 };
 
-TEST_F(UpdateServerTest, WithoutAReleaseTheBuiltInVersionIsPublished) {
+TEST_P(UpdateServerTest, WithoutAReleaseTheBuiltInVersionIsPublished) {
   StartService();
   std::string answer;
   ASSERT_EQ(Call(api::GetVersionInfo(update), answer), 200);
@@ -35,7 +35,7 @@ TEST_F(UpdateServerTest, WithoutAReleaseTheBuiltInVersionIsPublished) {
   EXPECT_EQ(Download(program), 404);
 }
 
-TEST_F(UpdateServerTest, TheReleaseFolderIsServedByteForByte) {
+TEST_P(UpdateServerTest, TheReleaseFolderIsServedByteForByte) {
   releaseFolder = folder / "release";
   std::string program;
   for (int i = 0; i < 300000; ++i) program.push_back(static_cast<char>(i * 7));
@@ -51,7 +51,7 @@ TEST_F(UpdateServerTest, TheReleaseFolderIsServedByteForByte) {
   EXPECT_EQ(ReadRootText(Answer(api::GetVersionInfo(update))), u"1.0.0.7");
 }
 
-TEST_F(UpdateServerTest, AReleaseWithoutAProgramAnswers404ForIt) {
+TEST_P(UpdateServerTest, AReleaseWithoutAProgramAnswers404ForIt) {
   releaseFolder = folder / "empty-release";
   std::filesystem::create_directories(releaseFolder);
   StartService();
@@ -61,7 +61,7 @@ TEST_F(UpdateServerTest, AReleaseWithoutAProgramAnswers404ForIt) {
   EXPECT_EQ(Download(program), 404);
 }
 
-TEST_F(UpdateServerTest, OtherPathsAndMethodsAreRefused) {
+TEST_P(UpdateServerTest, OtherPathsAndMethodsAreRefused) {
   releaseFolder = folder / "release";
   WriteReleaseFile("files/main.exe", "program");
   WriteReleaseFile("secret.txt", "not for download");
@@ -73,6 +73,8 @@ TEST_F(UpdateServerTest, OtherPathsAndMethodsAreRefused) {
   }
   EXPECT_EQ(HttpPost(update + "/version.xml", ""), 405);
 }
+
+KORVANA_ON_EVERY_ENGINE(UpdateServerTest);
 
 }  // namespace
 }  // namespace korvana::service::test

@@ -2,7 +2,7 @@
 
 #include "service/store/sqlite/Statement.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 void ChatStore::Send(std::int64_t senderId, std::int64_t receiverId, std::int64_t taskId,
                      std::string_view content, std::time_t now) {
@@ -56,4 +56,4 @@ int ChatStore::DeleteDelivered(std::time_t sentBefore, int most) {
   return database_.Changes();
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -4,7 +4,7 @@
 
 #include "service/store/sqlite/SqliteError.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
@@ -74,4 +74,4 @@ void Database::Fail(int code, const char* during) const {
   throw SqliteError(code, std::string(during) + ": " + sqlite3_errmsg(handle_));
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -10,7 +10,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 class Database {
  public:
@@ -36,4 +36,4 @@ class Database {
   std::unordered_map<const char*, sqlite3_stmt*> prepared_;
 };
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

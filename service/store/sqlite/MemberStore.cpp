@@ -4,7 +4,7 @@
 
 #include "service/store/sqlite/Statement.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 namespace {
 
 StoredMember ReadMember(const Statement& row) {
@@ -96,9 +96,8 @@ std::optional<std::int64_t> MemberStore::MemberOfSession(std::string_view tokenD
     lastUsed = select.Integer(1);
   }
   if (lastUsed < now - idleSeconds) return std::nullopt;
-  // Clients ask every few seconds; writing each use down would put every poll behind the write
-  // lock, and a session that lasts weeks does not need its last use to the second.
-  if (lastUsed < now - std::min(kSessionUseGranularitySeconds, idleSeconds / 10)) {
+  // Writing each use down would put every poll behind the write lock.
+  if (UseWorthWriting(lastUsed, now, idleSeconds)) {
     Statement touch(database_, "UPDATE sessions SET last_used = ?1 WHERE token_digest = ?2");
     touch.Bind(1, std::int64_t{now}).BindBlob(2, tokenDigest).Run();
   }
@@ -121,4 +120,4 @@ std::int64_t MemberStore::Count() {
   return count.Step() ? count.Integer(0) : 0;
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -2,10 +2,10 @@
 
 #include "service/store/sqlite/Statement.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 bool QuotaStore::Take(const Quota& quota, std::string_view subject, std::time_t now) {
-  const std::int64_t windowEnd = (now / quota.windowSeconds + 1) * quota.windowSeconds;
+  const std::int64_t windowEnd = quota.WindowEnd(now);
   // One statement: two requests counted at once cannot both take the last one.
   Statement take(
       database_,
@@ -25,4 +25,4 @@ void QuotaStore::Prune(std::time_t now) {
   prune.Bind(1, std::int64_t{now}).Run();
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

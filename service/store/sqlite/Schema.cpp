@@ -5,9 +5,9 @@
 #include <string>
 
 #include "service/store/sqlite/Statement.h"
-#include "service/store/sqlite/Transaction.h"
+#include "service/store/sqlite/WriteTransaction.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 namespace {
 
 // kSteps[n] takes a database from version n to n + 1. Released steps are never changed; a new
@@ -105,7 +105,7 @@ int Schema::VersionOf(Database& database) {
 }
 
 void Schema::Migrate(Database& database) {
-  Transaction transaction(database);
+  WriteTransaction transaction(database);
   const int version = VersionOf(database);
   if (version > kCurrentVersion) {
     throw std::runtime_error("the database has schema version " + std::to_string(version) +
@@ -117,4 +117,4 @@ void Schema::Migrate(Database& database) {
   transaction.Commit();
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 Statement::Statement(Database& database, const char* sql)
     : database_(database), statement_(database.Prepared(sql)) {}
@@ -62,4 +62,4 @@ std::string_view Statement::TextView(int column) const {
   return text ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

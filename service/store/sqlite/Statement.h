@@ -9,7 +9,7 @@
 
 #include "service/store/sqlite/Database.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 class Statement {
  public:
@@ -39,4 +39,4 @@ class Statement {
   sqlite3_stmt* statement_;
 };
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

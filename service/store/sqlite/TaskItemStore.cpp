@@ -2,7 +2,7 @@
 
 #include "service/store/sqlite/Statement.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 std::optional<std::int64_t> TaskItemStore::Add(std::int64_t memberId, std::int64_t taskId,
                                                std::time_t now) {
@@ -60,4 +60,4 @@ void TaskItemStore::Remove(std::int64_t itemId) {
   remove.Bind(1, itemId).Run();
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "service/store/sqlite/Statement.h"
-#include "service/store/sqlite/Transaction.h"
+#include "service/store/sqlite/WriteTransaction.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 namespace {
-
-constexpr std::string_view kFullWidthComma = "\xEF\xBC\x8C";  // U+FF0C, typed by Chinese IMEs
 
 StoredTask ReadTask(const Statement& row) {
   StoredTask task;
@@ -23,31 +21,11 @@ StoredTask ReadTask(const Statement& row) {
   return task;
 }
 
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
-
-std::vector<std::string> TaskStore::SplitPrices(std::string_view price) {
-  std::vector<std::string> prices;
-  while (true) {
-    const std::size_t ascii = price.find(',');
-    const std::size_t wide = price.find(kFullWidthComma);
-    const std::size_t end = std::min(ascii, wide);
-    const std::string_view one = TrimSpaces(price.substr(0, end));
-    if (!one.empty()) prices.emplace_back(one);
-    if (end == std::string_view::npos) break;
-    price.remove_prefix(end + (end == wide ? kFullWidthComma.size() : 1));
-  }
-  return prices;
-}
 
 std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
                                 std::time_t now) {
-  Transaction transaction(database_);
+  WriteTransaction transaction(database_);
   Statement insert(database_,
                    "INSERT INTO tasks (owner_id, price, note, created_at) VALUES (?1, ?2, ?3, ?4)");
   insert.Bind(1, ownerId).Bind(2, price).Bind(3, note).Bind(4, std::int64_t{now}).Run();
@@ -109,4 +87,4 @@ std::optional<StoredTask> TaskStore::Find(std::int64_t id) {
   return ReadTask(select);
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

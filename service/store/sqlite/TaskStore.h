@@ -1,34 +1,24 @@
 #pragma once
 
-// Published tasks. Each task's comma-separated price list is also kept split into single prices,
-// so filtering by a price is an index look-up rather than a scan of every task.
-
-#include <cstdint>
-#include <ctime>
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <unordered_map>
-#include <vector>
 
-#include "service/store/StoredRecords.h"
+#include "service/store/Store.h"
 #include "service/store/sqlite/Database.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
-class TaskStore {
+class TaskStore final : public service::TaskStore {
  public:
   explicit TaskStore(Database& database) : database_(database) {}
 
   std::int64_t Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
-                       std::time_t now);
-  // Shows `visit` the newest tasks, newest first, at most `newest` of them and until `visit`
-  // answers false; with a price, only the tasks whose price list holds exactly that price. The
-  // hall is read straight from the rows, without a copy of them.
+                       std::time_t now) override;
+  // The hall is read straight from the rows, without a copy of them.
   void VisitList(std::string_view price, int newest,
-                 const std::function<bool(const ListedTask&)>& visit);
-  std::optional<StoredTask> Find(std::int64_t id);
+                 const std::function<bool(const ListedTask&)>& visit) override;
+  std::optional<StoredTask> Find(std::int64_t id) override;
+  // One process writes an SQLite file: its own publishes are all there is to know of.
+  std::optional<std::int64_t> HallVersion() override { return std::nullopt; }
 
   // The hall's queries, newest first, at most ?2 tasks: every task, read from the one index
   // that holds all it answers; or the tasks whose price list holds the price ?1.
@@ -40,10 +30,6 @@ class TaskStore {
       "FROM task_prices p JOIN tasks t ON t.id = p.task_id "
       "WHERE p.price = ?1 ORDER BY t.created_at DESC, t.id DESC LIMIT ?2";
 
-  // The single prices of a price list: split at ASCII and full-width commas, spaces around each
-  // trimmed, empty ones dropped.
-  static std::vector<std::string> SplitPrices(std::string_view price);
-
  private:
   // The publisher's fields, looked up on first sight and kept in `known`.
   const StoredMember& OwnerOf(std::int64_t ownerId,
@@ -52,4 +38,4 @@ class TaskStore {
   Database& database_;
 };
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

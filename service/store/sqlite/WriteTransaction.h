@@ -2,17 +2,17 @@
 
 #include "service/store/sqlite/Database.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back unless committed. Taking the write lock at the start
 // means a transaction never fails half way because another connection wrote first: it waits
 // (busy time limit) at BEGIN instead.
-class Transaction {
+class WriteTransaction {
  public:
-  explicit Transaction(Database& database);
-  ~Transaction();
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
+  explicit WriteTransaction(Database& database);
+  ~WriteTransaction();
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
 
   void Commit();
 
@@ -21,4 +21,4 @@ class Transaction {
   bool open_ = true;
 };
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

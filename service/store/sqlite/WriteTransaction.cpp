@@ -1,12 +1,12 @@
-#include "service/store/sqlite/Transaction.h"
+#include "service/store/sqlite/WriteTransaction.h"
 
-namespace korvana::service {
+namespace korvana::service::sqlite {
 
-Transaction::Transaction(Database& database) : database_(database) {
+WriteTransaction::WriteTransaction(Database& database) : database_(database) {
   database_.Execute("BEGIN IMMEDIATE");
 }
 
-Transaction::~Transaction() {
+WriteTransaction::~WriteTransaction() {
   if (!open_) return;
   try {
     database_.Execute("ROLLBACK");
@@ -16,9 +16,9 @@ Transaction::~Transaction() {
   }
 }
 
-void Transaction::Commit() {
+void WriteTransaction::Commit() {
   database_.Execute("COMMIT");
   open_ = false;
 }
 
-}  // namespace korvana::service
+}  // namespace korvana::service::sqlite

@@ -1,0 +1,229 @@
+#pragma once
+
+// What the service stores, as the request handlers see it, whichever database engine keeps it.
+// An engine opens connections; each worker thread uses one connection of its own, and each
+// connection hands out the stores of every kind of record over it. Engines live in the folders
+// below this one; the request handlers name none of them.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/store/StoredRecords.h"
+
+namespace korvana::service {
+
+// A store's failure. Busy: the database is contended or out of reach for the moment (another
+// writer holds it, the server went away); the request may be tried again later. Failed: anything
+// else.
+class StoreError : public std::runtime_error {
+ public:
+  enum class Kind { Busy, Failed };
+  StoreError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind GetKind() const { return kind_; }
+  bool IsBusy() const { return kind_ == Kind::Busy; }
+
+ private:
+  Kind kind_;
+};
+
+// Members, their sessions and when they were last seen.
+class MemberStore {
+ public:
+  virtual ~MemberStore() = default;
+
+  // The new member's id; nothing when the account exists already (ASCII letter case ignored).
+  virtual std::optional<std::int64_t> Create(const StoredMember& member) = 0;
+  virtual std::optional<StoredMember> FindByUsername(std::string_view username) = 0;
+  virtual std::optional<StoredMember> FindById(std::int64_t id) = 0;
+  virtual void SetChatEnabled(std::int64_t id, bool enabled) = 0;
+  // Only over the hash that was checked: a password changed meanwhile stays changed.
+  virtual void SetPasswordHash(std::int64_t id, const std::string& oldHash,
+                               const std::string& newHash) = 0;
+
+  virtual void AddSession(std::string_view tokenDigest, std::int64_t memberId, std::time_t now) = 0;
+  // Ends the sessions unused since before `unusedSince`, and the member's least recently used
+  // ones beyond the newest `keep`.
+  virtual void PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince) = 0;
+  // The member of a session used within the last idleSeconds; the use is remembered.
+  virtual std::optional<std::int64_t> MemberOfSession(std::string_view tokenDigest, std::time_t now,
+                                                      std::int64_t idleSeconds) = 0;
+
+  virtual void MarkSeen(std::int64_t id, std::time_t now) = 0;
+  virtual std::int64_t CountSeenSince(std::time_t since) = 0;
+  virtual std::int64_t Count() = 0;
+
+ protected:
+  // Clients ask every few seconds; writing each use of a session down would make every poll a
+  // write, and a session that lasts weeks does not need its last use to the second.
+  static constexpr std::int64_t kSessionUseGranularitySeconds = 60 * 60;
+  static bool UseWorthWriting(std::int64_t lastUsed, std::time_t now, std::int64_t idleSeconds) {
+    const std::int64_t granularity = idleSeconds / 10 < kSessionUseGranularitySeconds
+                                         ? idleSeconds / 10
+                                         : kSessionUseGranularitySeconds;
+    return lastUsed < now - granularity;
+  }
+};
+
+// Published tasks. Each task's comma-separated price list is also kept split into single
+// prices, so filtering by a price is an index look-up rather than a scan of every task.
+class TaskStore {
+ public:
+  virtual ~TaskStore() = default;
+
+  virtual std::int64_t Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
+                               std::time_t now) = 0;
+  // Shows `visit` the newest tasks, newest first (ties: the higher id first), at most `newest`
+  // of them and until `visit` answers false; with a price, only the tasks whose price list holds
+  // exactly that price.
+  virtual void VisitList(std::string_view price, int newest,
+                         const std::function<bool(const ListedTask&)>& visit) = 0;
+  virtual std::optional<StoredTask> Find(std::int64_t id) = 0;
+  // A number that grows with every task published by any process sharing the database, read
+  // fresh; nothing when this process is the database's only writer and knows of every publish.
+  virtual std::optional<std::int64_t> HallVersion() = 0;
+
+  // The single prices of a price list: split at ASCII and full-width commas, spaces around each
+  // trimmed, empty ones dropped.
+  static std::vector<std::string> SplitPrices(std::string_view price);
+};
+
+// The tasks each member took into the own task management, with their progress.
+class TaskItemStore {
+ public:
+  virtual ~TaskItemStore() = default;
+
+  // A new item of the member copying the task's price and note as they are now, status 0;
+  // nothing when the task does not exist.
+  virtual std::optional<std::int64_t> Add(std::int64_t memberId, std::int64_t taskId,
+                                          std::time_t now) = 0;
+  // Shows `visit` the member's items created in [from, to), newest first (ties: the higher id
+  // first), until it answers false.
+  virtual void VisitList(std::int64_t memberId, std::time_t from, std::time_t to,
+                         const std::function<bool(const StoredTaskItem&)>& visit) = 0;
+  // The member who owns the item; nothing when there is no such item.
+  virtual std::optional<std::int64_t> OwnerOf(std::int64_t itemId) = 0;
+  virtual void Edit(std::int64_t itemId, std::string_view price, std::string_view note) = 0;
+  virtual void SetStatus(std::int64_t itemId, int status) = 0;
+  virtual void Remove(std::int64_t itemId) = 0;
+};
+
+// Chat messages waiting for their receivers.
+class ChatStore {
+ public:
+  virtual ~ChatStore() = default;
+
+  virtual void Send(std::int64_t senderId, std::int64_t receiverId, std::int64_t taskId,
+                    std::string_view content, std::time_t now) = 0;
+  // The receiver's oldest undelivered messages, oldest first, at most `most` of them. They stay
+  // undelivered until MarkDelivered.
+  virtual std::vector<StoredMessage> Undelivered(std::int64_t receiverId, int most) = 0;
+  // Marks the receiver's messages up to this id delivered. Ids grow with every message sent, so
+  // a message that arrived after Undelivered stays undelivered.
+  virtual void MarkDelivered(std::int64_t receiverId, std::int64_t lastId) = 0;
+  // Deletes delivered messages sent before `sentBefore`, at most `most`; how many it deleted.
+  virtual int DeleteDelivered(std::time_t sentBefore, int most) = 0;
+
+  // Whether the processes sharing the database claim a receiver's messages here before a poll
+  // hands them out. An engine whose database has one process does not: that process's own
+  // claims suffice.
+  virtual bool SharesDelivery() const = 0;
+  // Claims the receiver's undelivered messages for one poll of any process until released or
+  // until `expires` (when the process that claimed them died); false when another holds them.
+  virtual bool ClaimDelivery(std::int64_t receiverId, std::time_t now, std::time_t expires) = 0;
+  virtual void ReleaseDelivery(std::int64_t receiverId) = 0;
+};
+
+struct Quota {
+  static constexpr std::int64_t kMinute = 60;
+  static constexpr std::int64_t kHour = 60 * kMinute;
+  static constexpr std::int64_t kDay = 24 * kHour;
+
+  std::string_view kind;       // what is counted, e.g. "task"
+  std::int64_t windowSeconds;  // windows are counted from the epoch: a clock minute, hour, day
+  int limit;                   // requests allowed in one window
+
+  // The end of the window `now` lies in.
+  std::int64_t WindowEnd(std::time_t now) const {
+    return (now / windowSeconds + 1) * windowSeconds;
+  }
+};
+
+// How many creating requests each member (or address) made in the current clock window, per
+// kind of request. The counts live in the database, so that they hold across a restart and are
+// shared by every connection that writes it.
+class QuotaStore {
+ public:
+  virtual ~QuotaStore() = default;
+
+  // Counts one request of `subject` against the quota; false, and nothing counted, when the
+  // window's count has reached the limit. Two requests counted at once never both take the last.
+  virtual bool Take(const Quota& quota, std::string_view subject, std::time_t now) = 0;
+  // Forgets the counts of windows that ended by `now`.
+  virtual void Prune(std::time_t now) = 0;
+};
+
+// One connection to the database, used by one thread at a time.
+class StoreConnection {
+ public:
+  virtual ~StoreConnection() = default;
+
+  virtual MemberStore& Members() = 0;
+  virtual TaskStore& Tasks() = 0;
+  virtual TaskItemStore& TaskItems() = 0;
+  virtual ChatStore& Chat() = 0;
+  virtual QuotaStore& Quotas() = 0;
+
+  // A transaction that will write; Transaction is the way to use them.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  // Never throws: a failure that already ended the transaction leaves nothing to undo.
+  virtual void Rollback() noexcept = 0;
+};
+
+// Begin ... Commit; rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(StoreConnection& connection) : connection_(connection) {
+    connection_.Begin();
+  }
+  ~Transaction() {
+    if (open_) connection_.Rollback();
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void Commit() {
+    connection_.Commit();
+    open_ = false;
+  }
+
+ private:
+  StoreConnection& connection_;
+  bool open_ = true;
+};
+
+// One database: opens connections to it and brings its schema up to date.
+class StoreEngine {
+ public:
+  virtual ~StoreEngine() = default;
+
+  // Throws StoreError when the database cannot be reached or opened.
+  virtual std::unique_ptr<StoreConnection> Connect() = 0;
+  // Brings the schema to the current version through the connection. Throws StoreError, or
+  // std::runtime_error for a database written by a newer service, which this one must not touch.
+  virtual void Migrate(StoreConnection& connection) = 0;
+  // What the logs may say of the database: no password.
+  virtual std::string Description() const = 0;
+};
+
+// The schema version both engines bring their databases to.
+inline constexpr int kStoreSchemaVersion = 4;
+
+}  // namespace korvana::service

@@ -1,0 +1,162 @@
+#include "service/store/postgres/Engine.h"
+
+#include <iterator>
+#include <stdexcept>
+
+namespace korvana::service::postgres {
+namespace {
+
+// kSteps[n] takes a database from version n to n + 1, as the SQLite engine's steps of the same
+// number do, in PostgreSQL's types: integers are bigint, blobs bytea. Released steps are never
+// changed; a new version appends one to both engines.
+constexpr const char* kSteps[] = {
+    R"sql(
+    CREATE TABLE members (
+      id bigserial PRIMARY KEY,
+      username text NOT NULL,
+      password_hash text NOT NULL,
+      qq text NOT NULL,
+      shop_url text NOT NULL,
+      chat_enabled bigint NOT NULL DEFAULT 1,
+      last_seen bigint NOT NULL DEFAULT 0
+    );
+    CREATE UNIQUE INDEX members_username ON members (lower(username COLLATE "C"));
+    CREATE INDEX members_last_seen ON members (last_seen);
+    CREATE TABLE sessions (
+      token_digest bytea PRIMARY KEY,
+      member_id bigint NOT NULL REFERENCES members (id),
+      created_at bigint NOT NULL
+    );
+    CREATE TABLE tasks (
+      id bigserial PRIMARY KEY,
+      owner_id bigint NOT NULL REFERENCES members (id),
+      price text NOT NULL,
+      note text NOT NULL,
+      created_at bigint NOT NULL
+    );
+    CREATE INDEX tasks_created ON tasks (created_at, id);
+    CREATE TABLE task_prices (
+      price text NOT NULL,
+      task_id bigint NOT NULL REFERENCES tasks (id),
+      PRIMARY KEY (price, task_id)
+    );
+    CREATE TABLE task_items (
+      id bigserial PRIMARY KEY,
+      member_id bigint NOT NULL REFERENCES members (id),
+      task_id bigint NOT NULL REFERENCES tasks (id),
+      price text NOT NULL,
+      note text NOT NULL,
+      status bigint NOT NULL DEFAULT 0,
+      created_at bigint NOT NULL
+    );
+    CREATE INDEX task_items_member ON task_items (member_id, created_at);
+    CREATE TABLE messages (
+      id bigserial PRIMARY KEY,
+      sender_id bigint NOT NULL REFERENCES members (id),
+      receiver_id bigint NOT NULL REFERENCES members (id),
+      task_id bigint NOT NULL REFERENCES tasks (id),
+      content text NOT NULL,
+      created_at bigint NOT NULL,
+      delivered bigint NOT NULL DEFAULT 0
+    );
+    CREATE INDEX messages_undelivered ON messages (receiver_id, delivered, id);
+    )sql",
+    R"sql(
+    ALTER TABLE sessions ADD COLUMN last_used bigint NOT NULL DEFAULT 0;
+    UPDATE sessions SET last_used = created_at;
+    CREATE INDEX sessions_last_used ON sessions (last_used);
+    CREATE INDEX sessions_member ON sessions (member_id, last_used);
+    )sql",
+    // The hall's texts stay in the table: a note may be longer than an index entry can hold.
+    R"sql(
+    CREATE INDEX tasks_hall ON tasks (created_at, id);
+    DROP INDEX tasks_created;
+    )sql",
+    // Besides the quotas, what the processes sharing the database share beyond the records: the
+    // hall's version, which every publish counts up and every process reads before it answers
+    // from its hall cache; and which poll of which process hands out a receiver's messages.
+    R"sql(
+    CREATE TABLE quota_counts (
+      kind text NOT NULL,
+      subject text NOT NULL,
+      window_end bigint NOT NULL,
+      used bigint NOT NULL,
+      PRIMARY KEY (kind, subject, window_end)
+    );
+    CREATE INDEX messages_delivered_age ON messages (delivered, created_at);
+    CREATE TABLE hall_version (version bigint NOT NULL);
+    INSERT INTO hall_version VALUES (0);
+    CREATE TABLE delivery_claims (
+      receiver_id bigint PRIMARY KEY,
+      expires_at bigint NOT NULL
+    );
+    )sql",
+};
+
+static_assert(std::size(kSteps) == kStoreSchemaVersion);
+
+// Taken by the migrating transaction, so that nodes starting together migrate one at a time.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7043212245)";
+
+}  // namespace
+
+std::unique_ptr<StoreConnection> Engine::Connect() {
+  return std::make_unique<PostgresConnection>(url_);
+}
+
+int Engine::VersionOf(Connection& connection) {
+  connection.Execute("CREATE TABLE IF NOT EXISTS schema_version (version bigint NOT NULL)");
+  const Result version = connection.Run("SELECT version FROM schema_version");
+  return version.Rows() == 0 ? 0 : static_cast<int>(version.Integer(0, 0));
+}
+
+void Engine::Migrate(StoreConnection& store) {
+  Connection& connection = static_cast<PostgresConnection&>(store).Handle();
+  connection.Begin();
+  try {
+    connection.Execute(kMigrationLock);
+    const int version = VersionOf(connection);
+    if (version > kStoreSchemaVersion) {
+      throw std::runtime_error("the database has schema version " + std::to_string(version) +
+                               ", newer than this service knows (" +
+                               std::to_string(kStoreSchemaVersion) + ")");
+    }
+    for (int step = version; step < kStoreSchemaVersion; ++step) connection.Execute(kSteps[step]);
+    if (version != kStoreSchemaVersion) {
+      connection.Execute("DELETE FROM schema_version");
+      connection.Run("INSERT INTO schema_version VALUES ($1::bigint)",
+                     {std::int64_t{kStoreSchemaVersion}});
+    }
+    connection.Commit();
+  } catch (...) {
+    connection.Rollback();
+    throw;
+  }
+}
+
+std::string Engine::RedactedUrl(const std::string& url) {
+  std::string redacted = url;
+  // postgresql://user:password@host...
+  const std::size_t scheme = redacted.find("://");
+  if (scheme != std::string::npos) {
+    const std::size_t start = scheme + 3;
+    const std::size_t at = redacted.find('@', start);
+    const std::size_t slash = redacted.find('/', start);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      const std::size_t colon = redacted.find(':', start);
+      if (colon != std::string::npos && colon < at)
+        redacted.replace(colon + 1, at - colon - 1, "***");
+    }
+  }
+  // ...?password=...&...
+  for (std::size_t found = redacted.find("password="); found != std::string::npos;
+       found = redacted.find("password=", found + 1)) {
+    const std::size_t value = found + 9;
+    if (found > 0 && redacted[found - 1] != '?' && redacted[found - 1] != '&') continue;
+    const std::size_t end = redacted.find('&', value);
+    redacted.replace(value, (end == std::string::npos ? redacted.size() : end) - value, "***");
+  }
+  return redacted;
+}
+
+}  // namespace korvana::service::postgres

@@ -1,0 +1,236 @@
+// Several service processes on one PostgreSQL database answer as one does: two nodes in one
+// test, each with its own workers, connections and caches, on one schema and one clock.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/AnswerReaders.h"
+#include "net/Http.h"
+#include "net/ServiceApi.h"
+#include "net/TextHelpers.h"
+#include "service/StoreEngines.h"
+#include "service/api/Clock.h"
+#include "tests/fixtures/InProcessService.h"
+#include "tests/service/RawHttp.h"
+#include "tests/service/TestDatabase.h"
+
+namespace korvana::service::test {
+namespace {
+
+struct Member {
+  std::string token;
+  std::u16string id;
+};
+
+class ClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database_ = TestDatabase::Create();
+    if (!database_) GTEST_SKIP() << TestDatabase::kSkipReason;
+    std::time_t noon = 0;
+    Clock::ParseLocal("2024-05-20 12:00:00", noon);
+    clock_.Freeze(noon);
+    settings.chatsPerMinute = settings.chatsPerReceiverPerMinute = 100000;
+    settings.tasksPerDay = 3;
+    for (auto& node : nodes_) node = Start();
+    a = nodes_[0]->ApiUrl();
+    b = nodes_[1]->ApiUrl();
+    publisher = NewMember(a, u"13800000001");
+    buyer = NewMember(b, u"13800000002");
+    task = PublishAndFind(a, publisher, u"99", u"task");
+  }
+
+  std::unique_ptr<korvana::test::InProcessService> Start() {
+    korvana::test::ServiceSetup setup;
+    setup.database = database_->Url();
+    setup.api = settings;
+    return std::make_unique<korvana::test::InProcessService>(setup, &clock_);
+  }
+
+  static int Status(const Request& request) {
+    std::string answer;
+    return Perform(request, answer);
+  }
+  static std::string Answer(const Request& request) {
+    std::string answer;
+    EXPECT_EQ(Perform(request, answer), 200) << request.url;
+    return answer;
+  }
+
+  static Member NewMember(const std::string& api, const std::u16string& account) {
+    EXPECT_EQ(Status(api::SignUp(api, account, u"secret", u"1", u"u")), 200);
+    const auto login = ReadLoginAnswer(Answer(api::LogIn(api, account, u"secret")));
+    return login ? Member{login->token, login->id} : Member{};
+  }
+
+  static std::u16string PublishAndFind(const std::string& api, const Member& owner,
+                                       const std::u16string& price, const std::u16string& note) {
+    EXPECT_EQ(Status(api::PublishTask(api, owner.token, price, note)), 200);
+    const auto tasks =
+        ReadTaskList(Answer(api::ListTasks(api, u""))).value_or(std::vector<TaskRecord>{});
+    return tasks.empty() ? std::u16string() : tasks.front().id;
+  }
+
+  static std::vector<ChatMessageRecord> Messages(const std::string& api, const Member& member) {
+    return ReadChatMessageList(Answer(api::GetMessages(api, member.token)))
+        .value_or(std::vector<ChatMessageRecord>{});
+  }
+
+  std::unique_ptr<TestDatabase> database_;
+  Clock clock_;
+  ApiSettings settings;
+  std::unique_ptr<korvana::test::InProcessService> nodes_[2];
+  std::string a, b;
+  Member publisher, buyer;
+  std::u16string task;
+};
+
+// Polls of one member reach both nodes at once while messages keep coming: each message comes
+// out exactly once between them. With a claim of one process only, a poll of the other node
+// would hand out what the first has on its way.
+TEST_F(ClusterTest, EachMessageIsHandedOutOnceAcrossNodes) {
+  constexpr int kMessages = 60;
+  std::mutex lock;
+  std::map<std::u16string, int> seen;
+  std::atomic<int> total{0};
+  std::atomic<bool> sending{true};
+  const auto poll = [&](const std::string& api) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((sending || total < kMessages) && std::chrono::steady_clock::now() < deadline) {
+      for (const ChatMessageRecord& message : Messages(api, publisher)) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++seen[message.content];
+        ++total;
+      }
+    }
+  };
+  std::vector<std::thread> pollers;
+  for (const std::string& api : {a, b, a, b}) pollers.emplace_back(poll, api);
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string& via = i % 2 == 0 ? a : b;
+    EXPECT_EQ(Status(api::SendChat(via, buyer.token, Utf8ToWide("m" + std::to_string(i)),
+                                   publisher.id, task)),
+              200);
+  }
+  sending = false;
+  for (std::thread& poller : pollers) poller.join();
+  EXPECT_EQ(total.load(), kMessages);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kMessages));
+  for (const auto& [content, count] : seen) EXPECT_EQ(count, 1) << WideToUtf8(content);
+}
+
+// A poll cut off on one node gives its claim back: the other node delivers the message.
+TEST_F(ClusterTest, APollCutOffOnOneNodeIsDeliveredByTheOther) {
+  ASSERT_EQ(Status(api::SendChat(b, buyer.token, u"不要丢", publisher.id, task)), 200);
+  Socket socket = RawHttp::Connect(nodes_[0]->ApiHostPort());
+  ASSERT_TRUE(socket.IsOpen());
+  RawHttp::SendAndHangUp(
+      socket, "GET /get-message?token=" + publisher.token + " HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::vector<ChatMessageRecord> received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+    received = Messages(b, publisher);
+    if (received.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, u"不要丢");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(Messages(a, publisher).empty()) << "delivered once";
+  EXPECT_TRUE(Messages(b, publisher).empty()) << "delivered once";
+}
+
+// Both nodes keep the hall in their caches; a task published through one shows on the very
+// next hall answer of the other.
+TEST_F(ClusterTest, ATaskPublishedThroughOneNodeShowsOnTheOthersNextHall) {
+  for (int round = 0; round < 2; ++round) {
+    const std::string& via = round == 0 ? a : b;
+    const std::string& other = round == 0 ? b : a;
+    const std::string before = Answer(api::ListTasks(other, u""));
+    EXPECT_EQ(Answer(api::ListTasks(other, u"")), before) << "kept";
+    const std::u16string note = Utf8ToWide("new " + std::to_string(round));
+    ASSERT_EQ(Status(api::PublishTask(via, publisher.token, u"5", note)), 200);
+    const auto hall = ReadTaskList(Answer(api::ListTasks(other, u"")));
+    ASSERT_TRUE(hall && !hall->empty());
+    EXPECT_EQ(hall->front().note, note) << "round " << round;
+    const auto filtered = ReadTaskList(Answer(api::ListTasks(other, u"5")));
+    ASSERT_TRUE(filtered && !filtered->empty());
+    EXPECT_EQ(filtered->front().note, note) << "round " << round;
+  }
+}
+
+// Quotas and presence live in the database: they count the requests of every node.
+TEST_F(ClusterTest, QuotasAndPresenceCountAcrossNodes) {
+  // The set-up published one task of the three a day allows.
+  EXPECT_EQ(Status(api::PublishTask(b, publisher.token, u"1", u"second")), 200);
+  EXPECT_EQ(Status(api::PublishTask(a, publisher.token, u"1", u"third")), 200);
+  EXPECT_EQ(Status(api::PublishTask(b, publisher.token, u"1", u"fourth")), 429);
+  EXPECT_EQ(Status(api::PublishTask(a, publisher.token, u"1", u"fourth")), 429);
+  ASSERT_EQ(Status(api::UpdateUser(a, publisher.token)), 200);
+  ASSERT_EQ(Status(api::UpdateUser(b, buyer.token)), 200);
+  const std::string online = Answer(api::GetOnlineCount(a));
+  EXPECT_NE(online.find(">2<"), std::string::npos) << online;
+  EXPECT_EQ(Answer(api::GetOnlineCount(b)), online);
+}
+
+// The server drops the nodes' connections (as when it restarts): a node answers 503 to the
+// requests that meet a lost connection, opens them again by itself and answers as before.
+TEST_F(ClusterTest, NodesRecoverTheirConnectionsAfterTheServerDroppedThem) {
+  const std::string hall = Answer(api::ListTasks(a, u""));
+  database_->Execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+      database_->Schema() + "' AND pid <> pg_backend_pid()");
+  for (const std::string& api : {a, b}) {
+    // Each worker meets its lost connection once; the profile needs the database every time.
+    std::map<int, int> statuses;
+    int inARow = 0;
+    std::string answer;
+    for (int i = 0; i < 100 && inARow < 10; ++i) {
+      const int status = Perform(api::GetProfile(api, publisher.token), answer);
+      ++statuses[status];
+      inARow = status == 200 ? inARow + 1 : 0;
+    }
+    EXPECT_GT(statuses[503], 0) << api << ": the lost connections were noticed";
+    EXPECT_EQ(statuses.size(), 2u) << api << ": 200 and 503 only";
+    EXPECT_EQ(inARow, 10) << api << ": recovered";
+    EXPECT_NE(answer.find("13800000001"), std::string::npos);
+  }
+  EXPECT_EQ(Status(api::PublishTask(a, publisher.token, u"7", u"after")), 200);
+  const auto tasks = ReadTaskList(Answer(api::ListTasks(b, u"")));
+  ASSERT_TRUE(tasks && !tasks->empty());
+  EXPECT_EQ(tasks->front().note, u"after");
+}
+
+// A connection lost inside a transaction fails that transaction Busy to the end, even where a
+// caller went on after the first failure: the commit is not run on a connection opened afresh,
+// where it would commit nothing and report success.
+TEST_F(ClusterTest, ATransactionWhoseConnectionWasLostFailsAndCommitsNothing) {
+  const auto store = OpenStoreEngine(database_->Url())->Connect();
+  StoredMember member;
+  member.username = "13800000009";
+  member.passwordHash = "hash";
+  store->Begin();
+  ASSERT_TRUE(store->Members().Create(member));
+  database_->Execute(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+      database_->Schema() + "' AND pid <> pg_backend_pid()");
+  EXPECT_THROW(store->Members().Count(), StoreError) << "the loss shows";
+  try {
+    store->Commit();
+    ADD_FAILURE() << "committed";
+  } catch (const StoreError& failure) {
+    EXPECT_TRUE(failure.IsBusy()) << failure.what();
+  }
+  store->Rollback();
+  EXPECT_FALSE(store->Members().FindByUsername("13800000009")) << "on a fresh connection";
+}
+
+}  // namespace
+}  // namespace korvana::service::test
