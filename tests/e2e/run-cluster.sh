@@ -2,8 +2,8 @@
 # Usage: run-cluster.sh SOURCE_ROOT KORVANA_SERVICE
 # scripts/cluster with two nodes: its first line names the balancer, requests through the
 # balancer reach both nodes, both nodes serve one database (a session opened through one is
-# good on the other), the update port is balanced too, and SIGTERM stops every process it
-# started.
+# good on the other), the update port is balanced too, reads go on when a node is killed, and
+# SIGTERM stops every process it started.
 set -uo pipefail
 root=$1 service=$2
 
@@ -88,6 +88,15 @@ for _ in 1 2; do
 done
 [ "$(distinct "${answered[@]}")" = "$(distinct "${node_update[@]}")" ] ||
   fail "the update answers came from ${answered[*]}, the nodes are ${node_update[*]}"
+
+# A node goes away: the balancer sends reads on to the other one, so none of them fails.
+kill -KILL "${node_pid[0]}"
+for _ in 1 2 3 4; do
+  mapfile -t answer < <(get "http://$api/tasks")
+  [ "${answer[0]}" = 200 ] || fail "GET /tasks with node 1 gone: ${answer[*]}"
+  # The nodes tried, in order: the last one answered.
+  [ "${answer[1]##*, }" = "${node_api[1]}" ] || fail "GET /tasks with node 1 gone came from ${answer[1]}"
+done
 
 # SIGTERM: the script ends, and so do the nodes, nginx and the database server.
 nginx_pid=$(cat "$work/nginx/nginx.pid")
