@@ -1,11 +1,15 @@
 #include "platform/ui/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <utility>
 
+#include "platform/ui/Worker.h"
+#include "platform/ui/qt/IconPictures.h"
 #include "platform/ui/qt/Text.h"
 
 namespace ui {
@@ -14,8 +18,9 @@ using detail::ToQString;
 using detail::ToU16;
 
 TrayIcon::TrayIcon(std::string_view iconResource)
-    : menu_(std::make_unique<QMenu>()),
-      icon_(std::make_unique<QSystemTrayIcon>(QIcon(ToQString(iconResource)))) {
+    : iconResource_(iconResource),
+      menu_(std::make_unique<QMenu>()),
+      icon_(std::make_unique<QSystemTrayIcon>()) {
   icon_->setContextMenu(menu_.get());
   QObject::connect(
       icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -29,13 +34,26 @@ TrayIcon::~TrayIcon() { icon_.reset(); }
 
 bool TrayIcon::Available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+// The picture is decoded on a worker (nothing is, where there is no tray), and the icon appears
+// when it is ready.
 bool TrayIcon::Show() {
   if (!Available()) return false;
-  icon_->show();
+  shown_ = true;
+  StartWorker([icon = QPointer<QSystemTrayIcon>(icon_.get()), path = ToQString(iconResource_)] {
+    QList<QImage> pictures = detail::ReadIconPictures(path);
+    QMetaObject::invokeMethod(
+        qApp,
+        [icon, pictures] {
+          if (icon.isNull()) return;
+          icon->setIcon(detail::IconOf(pictures));
+          icon->show();
+        },
+        Qt::QueuedConnection);
+  });
   return true;
 }
 
-bool TrayIcon::IsShown() const { return icon_->isVisible(); }
+bool TrayIcon::IsShown() const { return shown_; }
 
 void TrayIcon::SetToolTip(std::u16string_view text) { icon_->setToolTip(ToQString(text)); }
 

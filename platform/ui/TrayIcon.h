@@ -26,7 +26,8 @@ class TrayIcon {
 
   static bool Available();  // the desktop has a tray now
 
-  // Shows the icon where the desktop has a tray; false, and nothing shown, where it has none.
+  // Shows the icon where the desktop has a tray, as soon as its picture is decoded; false, and
+  // nothing shown, where it has none.
   bool Show();
   bool IsShown() const;
 
@@ -44,6 +45,8 @@ class TrayIcon {
   void Click();
 
  private:
+  std::string iconResource_;
+  bool shown_ = false;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> icon_;
   std::function<void(int)> onCommand_;

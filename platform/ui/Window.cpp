@@ -2,15 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
-#include <QPixmap>
 #include <stdexcept>
 #include <string>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowRef.h"
 #include "platform/ui/Worker.h"
+#include "platform/ui/qt/IconPictures.h"
 #include "platform/ui/qt/Text.h"
 #include "platform/ui/qt/UiThread.h"
 #include "platform/ui/qt/WindowCore.h"
@@ -21,6 +19,8 @@ namespace ui {
 
 using detail::CallOnUiThread;
 using detail::Control;
+using detail::IconOf;
+using detail::ReadIconPictures;
 using detail::ToQString;
 using detail::ToU16;
 
@@ -142,21 +142,9 @@ std::u16string Window::Title() const {
 }
 
 void Window::SetIcon(std::string_view resourcePath) {
-  // An icon file holds the picture at many sizes, and the window system takes them all: decoding
-  // them costs more than building the window. A worker decodes them, and the window takes the
-  // icon when they are ready; until then the window system shows its own.
-  constexpr int kMostIconSizes = 32;
   StartWorker([window = Ref(), path = ToQString(resourcePath)] {
-    QList<QImage> pictures;
-    QImageReader reader(path);
-    QImage picture;
-    do {
-      if (reader.read(&picture)) pictures.append(picture);
-    } while (pictures.size() < kMostIconSizes && reader.jumpToNextImage());
-    window.Run([pictures = std::move(pictures)](Window& self) {
-      QIcon icon;
-      for (const QImage& picture : pictures) icon.addPixmap(QPixmap::fromImage(picture));
-      if (QWidget* widget = self.Widget()) widget->setWindowIcon(icon);
+    window.Run([pictures = ReadIconPictures(path)](Window& self) {
+      if (QWidget* widget = self.Widget()) widget->setWindowIcon(IconOf(pictures));
     });
   });
 }
