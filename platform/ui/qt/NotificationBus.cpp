@@ -173,11 +173,13 @@ void NotificationBus::Close(uint32_t id) {
 }
 
 // A click on the notification (the default action) brings its window up; other actions are not
-// ours.
+// ours. The desktop takes a clicked notification away (its closing signal follows), so the tag's
+// next message is a new notification even when it comes before that signal.
 void NotificationBus::OnActionInvoked(uint id, const QString& action) {
   if (action != kDefaultAction) return;
   auto found = FindById(id);
   if (found == shown_.end()) return;
+  found->second.id = 0;
   if (Window* window = found->second.target.Get()) window->ShowRestored();
 }
 

@@ -144,8 +144,10 @@ TEST_F(Notifications, EachConversationReplacesOnlyItsOwnNotification) {
   EXPECT_LT(ofD.size(), 3u);
 }
 
-// A click on the notification brings its window to the front. A notification that the member
-// closed is not replaced but shown anew, and a click whose window has gone does nothing.
+// A click on the notification brings its window to the front. The desktop takes a clicked
+// notification away, so the next message of its conversation is not a replacement but shown anew
+// (also when it comes before the closing signal, as it did under the thread checker); a click
+// whose window has gone does nothing.
 TEST_F(Notifications, AClickBringsTheWindowToTheFront) {
   StartServer();
   auto behind = std::make_unique<SampleWindow>();
