@@ -50,7 +50,6 @@ std::uint64_t Fnv1a(std::string_view bytes) {
   return hash;
 }
 
-// The INI file holds what a member typed: "false", "0", "off" and "no" turn history off.
 std::filesystem::path WithSuffix(const std::filesystem::path& file, std::string_view suffix) {
   std::filesystem::path named = file;
   named += suffix;

@@ -21,14 +21,15 @@ constexpr unsigned kTextMessage = 0x400 + 20;
 
 // Runs `work` on a worker and waits until it has returned. The work holds its own copy of the
 // handle, as a window's worker does.
+// What the work writes lives as long as the worker, should the test give up waiting first.
 template <typename Work>
 void OnWorker(Work work) {
-  std::atomic<bool> done{false};
-  ui::StartWorker([&work, &done] {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  ui::StartWorker([work, done]() mutable {
     work();
-    done = true;
+    *done = true;
   });
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return done->load(); }));
 }
 
 class WindowRefTest : public LayerTest {
@@ -135,31 +136,37 @@ TEST_F(WindowRefTest, EveryCallSaysSoOnceTheWindowIsGone) {
 // The call is queued while the window lives and the window goes before the UI thread gets to it:
 // the UI thread drops it, and the worker learns so.
 TEST_F(WindowRefTest, ACallQueuedBeforeTheWindowWentIsDroppedOnTheUiThread) {
-  std::atomic<bool> queued{false};
-  std::atomic<bool> done{false};
-  std::optional<ui::LResult> result = 99;
+  struct Worker {
+    std::atomic<bool> queued{false};
+    std::atomic<bool> done{false};
+    std::optional<ui::LResult> result = 99;
+  };
+  auto worker = std::make_shared<Worker>();
   window->OnMessage(kTextMessage, [&](ui::WParam, ui::LParam) -> ui::LResult {
     // Holds the UI thread until the worker's Send is queued behind this message.
-    while (!queued) QTest::qSleep(1);
+    while (!worker->queued) QTest::qSleep(1);
     QTest::qSleep(20);
     window.reset();
     return 0;
   });
   ASSERT_TRUE(ref.Post(kTextMessage));
-  ui::StartWorker([&queued, &result, &done, ref = ref] {
-    queued = true;
-    result = ref.Send(kAddMessage, 1, 1);
-    done = true;
+  ui::StartWorker([worker, ref = ref] {
+    worker->queued = true;
+    worker->result = ref.Send(kAddMessage, 1, 1);
+    worker->done = true;
   });
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
-  EXPECT_EQ(result, std::nullopt);
+  ASSERT_TRUE(WaitFor([&] { return worker->done.load(); }));
+  EXPECT_EQ(worker->result, std::nullopt);
 }
 
 // The handler of a worker's Send runs a nested loop (as a message box does), and the window is
 // destroyed meanwhile: the worker goes on at once, while the handler has not yet returned.
 TEST_F(WindowRefTest, ASendThatWaitsReturnsWhenTheWindowGoesAwayMidWait) {
-  std::atomic<bool> workerDone{false};
-  std::optional<ui::LResult> result = 99;
+  struct Worker {
+    std::atomic<bool> done{false};
+    std::optional<ui::LResult> result = 99;
+  };
+  auto worker = std::make_shared<Worker>();
   bool handlerStillRunning = false;
   bool handlerReturned = false;
   window->OnMessage(kTextMessage, [&](ui::WParam, ui::LParam) -> ui::LResult {
@@ -168,53 +175,59 @@ TEST_F(WindowRefTest, ASendThatWaitsReturnsWhenTheWindowGoesAwayMidWait) {
     QTimer::singleShot(10000, &nested, &QEventLoop::quit);  // a bound, should the worker hang
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (workerDone) nested.quit();
+      if (worker->done) nested.quit();
     });
     poll.start(5);
     nested.exec();
-    handlerStillRunning = workerDone.load();
+    handlerStillRunning = worker->done.load();
     handlerReturned = true;
     return 7;
   });
-  ui::StartWorker([&result, &workerDone, ref = ref] {
-    result = ref.Send(kTextMessage);
-    workerDone = true;
+  ui::StartWorker([worker, ref = ref] {
+    worker->result = ref.Send(kTextMessage);
+    worker->done = true;
   });
   ASSERT_TRUE(WaitFor([&] { return handlerReturned; }));
   EXPECT_TRUE(handlerStillRunning) << "the worker waited for the handler of a window that went";
-  EXPECT_EQ(result, std::nullopt);
+  EXPECT_EQ(worker->result, std::nullopt);
 }
 
 // A window destroyed while its worker is in the middle of its work (here: waiting for an answer
 // the test holds back); the worker's report afterwards goes nowhere and it ends.
 TEST_F(WindowRefTest, AWindowDestroyedWhileItsWorkerRunsIsNeverTouchedByIt) {
-  std::atomic<bool> answer{false};
-  std::atomic<bool> reported{true};
-  std::atomic<bool> textSet{true};
-  ui::StartWorker([&answer, &reported, &textSet, ref = ref] {
-    while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reported = ref.SendWith(kTextMessage, std::string("<Tasks/>")).has_value();
-    textSet = ref.SetText(kLabel, u"已收到");
+  struct Worker {
+    std::atomic<bool> answer{false};
+    std::atomic<bool> reported{true};
+    std::atomic<bool> textSet{true};
+  };
+  auto worker = std::make_shared<Worker>();
+  ui::StartWorker([worker, ref = ref] {
+    while (!worker->answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker->reported = ref.SendWith(kTextMessage, std::string("<Tasks/>")).has_value();
+    worker->textSet = ref.SetText(kLabel, u"已收到");
   });
   window.reset();
-  answer = true;
+  worker->answer = true;
   ASSERT_TRUE(WaitFor([] { return ui::RunningWorkers() == 0; }));
-  EXPECT_FALSE(reported);
-  EXPECT_FALSE(textSet);
+  EXPECT_FALSE(worker->reported);
+  EXPECT_FALSE(worker->textSet);
 }
 
 TEST_F(WindowRefTest, APollersSleepEndsWhenTheWindowGoes) {
-  std::atomic<bool> slept{true};
-  std::atomic<bool> done{false};
-  ui::StartWorker([&slept, &done, ref = ref] {
-    slept = ref.SleepWhileAlive(std::chrono::hours(1));
-    done = true;
+  struct Worker {
+    std::atomic<bool> slept{true};
+    std::atomic<bool> done{false};
+  };
+  auto worker = std::make_shared<Worker>();
+  ui::StartWorker([worker, ref = ref] {
+    worker->slept = ref.SleepWhileAlive(std::chrono::hours(1));
+    worker->done = true;
   });
   QTest::qWait(20);
-  EXPECT_FALSE(done) << "the window still lives";
+  EXPECT_FALSE(worker->done) << "the window still lives";
   window.reset();
-  ASSERT_TRUE(WaitFor([&] { return done.load(); }));
-  EXPECT_FALSE(slept);
+  ASSERT_TRUE(WaitFor([&] { return worker->done.load(); }));
+  EXPECT_FALSE(worker->slept);
 }
 
 TEST_F(WindowRefTest, TheMainWindowsHandleGoesWithIt) {
