@@ -29,7 +29,7 @@ struct ApiContext {
         hall(settings.cacheHall, settings.hallCacheBytes),
         throttle(settings),
         hashing(settings.hashingThreads, settings.hashingQueue, settings.hashingPerOwner),
-        housekeeping(settings.chatRetentionSeconds) {}
+        housekeeping(settings.chatRetentionSeconds, throttle) {}
 
   const Clock& clock;
   const ApiSettings settings;

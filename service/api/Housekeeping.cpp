@@ -12,6 +12,7 @@ void Housekeeping::Run(StoreConnection& store, std::time_t now) {
   const int deleted = store.Chat().DeleteDelivered(now - chatRetentionSeconds_, kMessagesPerRun);
   if (deleted == kMessagesPerRun) next_.store(now);
   store.Quotas().Prune(now);
+  throttle_.Prune(store.Throttle(), now);
 }
 
 }  // namespace korvana::service

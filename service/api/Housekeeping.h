@@ -2,21 +2,23 @@
 
 // What keeps the database from growing without end, done now and then by the first request
 // that comes when it is due: delivered chat messages older than their retention are deleted,
-// and the quota counts of windows that ended are forgotten.
+// the quota counts of windows that ended are forgotten, and the log-in throttle's records are
+// pruned.
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <limits>
 
+#include "service/api/LoginThrottle.h"
 #include "service/store/Store.h"
 
 namespace korvana::service {
 
 class Housekeeping {
  public:
-  explicit Housekeeping(std::int64_t chatRetentionSeconds)
-      : chatRetentionSeconds_(chatRetentionSeconds) {}
+  Housekeeping(std::int64_t chatRetentionSeconds, const LoginThrottle& throttle)
+      : chatRetentionSeconds_(chatRetentionSeconds), throttle_(throttle) {}
 
   // True for the one caller that is to do the work now.
   bool Due(std::time_t now);
@@ -29,6 +31,7 @@ class Housekeeping {
 
  private:
   const std::int64_t chatRetentionSeconds_;
+  const LoginThrottle& throttle_;
   std::atomic<std::time_t> next_{std::numeric_limits<std::time_t>::min()};
 };
 

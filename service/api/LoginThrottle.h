@@ -6,18 +6,18 @@
 //
 // Failures from elsewhere must not lock a member out of his own account: an address the account
 // logged in from before keeps a count of its own for that account, which only failures from
-// there raise. Every bound here holds whatever names arrive: names are short (the caller refuses
-// longer ones) and the records kept are capped. Times are the service clock's seconds.
+// there raise. The counts live in the store, so every process on one database counts the same
+// guesses. Every bound here holds whatever names arrive: names are short (the caller refuses
+// longer ones), and the housekeeping prunes the records kept to the caps below. Times are the
+// service clock's seconds.
 
 #include <chrono>
 #include <cstddef>
 #include <ctime>
-#include <mutex>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "service/api/ApiSettings.h"
+#include "service/store/Store.h"
 
 namespace korvana::service {
 
@@ -27,16 +27,23 @@ class LoginThrottle {
 
   // Counts an attempt; false while the account (as seen from this peer) or the peer is locked
   // out, and then nothing is counted: the log-in is refused unchecked.
-  bool Admit(const std::string& account, const std::string& peer, std::time_t now);
+  bool Admit(ThrottleStore& store, const std::string& account, const std::string& peer,
+             std::time_t now) const;
   // The attempt admitted was never checked (the hashing threads were full): not counted.
-  void Withdraw(const std::string& account, const std::string& peer);
+  void Withdraw(ThrottleStore& store, const std::string& account, const std::string& peer) const;
   // The attempt admitted was wrong: the delay to answer it with.
-  std::chrono::milliseconds Failed(const std::string& account, const std::string& peer);
+  std::chrono::milliseconds Failed(ThrottleStore& store, const std::string& account,
+                                   const std::string& peer) const;
   // A right password clears the counts of the account as seen from this peer and of the peer,
   // and makes the peer one the account logs in from.
-  void Succeeded(const std::string& account, const std::string& peer, std::time_t now);
+  void Succeeded(ThrottleStore& store, const std::string& account, const std::string& peer,
+                 std::time_t now) const;
+  // Forgets the records no longer in force, and the oldest beyond the caps.
+  void Prune(ThrottleStore& store, std::time_t now) const;
 
-  // Kept at most, beyond which the records no longer in force go first.
+  // Kept at most, beyond which the oldest go at the next housekeeping. Between two, only
+  // attempts that were checked add records (the others are taken back), so the hashing threads
+  // bound how far beyond the cap the records grow.
   static constexpr std::size_t kMaxRecords = 100000;
   // Accounts whose addresses are remembered, and addresses remembered per account (the most
   // recent ones).
@@ -44,31 +51,15 @@ class LoginThrottle {
   static constexpr std::size_t kKnownPeersPerAccount = 4;
 
  private:
-  struct Record {
-    int failures = 0;
-    std::time_t lastFailure = 0;
-    std::time_t lockedUntil = 0;
-  };
-  struct KnownPeers {
-    std::vector<std::string> peers;  // most recent first
-    std::time_t lastSuccess = 0;
-  };
-
-  bool Locked(const std::string& key, std::time_t now) const;
-  void Count(const std::string& key, int lockoutAt, std::time_t now);
-  void Uncount(const std::string& key, int lockoutAt);
-  int Failures(const std::string& key) const;
-  void MakeRoom(std::time_t now);
-  void Remember(const std::string& account, const std::string& peer, std::time_t now);
+  int AccountLockout() const { return settings_.failuresBeforeLockout; }
+  int PeerLockout() const { return settings_.failuresBeforeLockout * settings_.peerFactor; }
   // The key the account's count is kept under for attempts from this peer.
-  std::string AccountKey(const std::string& account, const std::string& peer) const;
+  static std::string AccountKey(ThrottleStore& store, const std::string& account,
+                                const std::string& peer);
   static std::string Folded(const std::string& account);
   static std::string PeerKey(const std::string& peer);
 
   const ApiSettings settings_;
-  std::mutex lock_;
-  std::unordered_map<std::string, Record> records_;
-  std::unordered_map<std::string, KnownPeers> known_;  // by folded account name
 };
 
 }  // namespace korvana::service

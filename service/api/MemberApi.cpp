@@ -88,7 +88,8 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
   }
   ApiContext& context = call.Context();
   const std::string peer = call.Peer();
-  if (!context.throttle.Admit(username, peer, call.Now())) throw ApiError(kTooManyRequests);
+  if (!context.throttle.Admit(call.Store().Throttle(), username, peer, call.Now()))
+    throw ApiError(kTooManyRequests);
   const auto member = call.Store().Members().FindByUsername(username);
   const std::int64_t id = member ? member->id : 0;
   const std::string hash = member ? member->passwordHash : context.unknownAccountHash;
@@ -102,19 +103,20 @@ HttpAnswer MemberApi::LogIn(ApiCall& call) {
     return [&context, username, peer, id, hash, right, upgraded](ApiCall& later) {
       if (!right) {
         HttpAnswer refusal = ApiCall::Status(kForbidden);
-        refusal.delay = context.throttle.Failed(username, peer);
+        refusal.delay = context.throttle.Failed(later.Store().Throttle(), username, peer);
         return refusal;
       }
-      context.throttle.Succeeded(username, peer, later.Now());
+      context.throttle.Succeeded(later.Store().Throttle(), username, peer, later.Now());
       MemberStore& members = later.Store().Members();
       if (!upgraded.empty()) members.SetPasswordHash(id, hash, upgraded);
       return NewSession(later, id);
     };
   };
   // The same lane and owners whether the account exists or not: its queue tells nothing either.
-  return call.Slow(
-      HashingPool::Lane::LogIn, {"p:" + peer, "a:" + username}, std::move(check),
-      [&context, username, peer](ApiCall&) { context.throttle.Withdraw(username, peer); });
+  return call.Slow(HashingPool::Lane::LogIn, {"p:" + peer, "a:" + username}, std::move(check),
+                   [&context, username, peer](ApiCall& later) {
+                     context.throttle.Withdraw(later.Store().Throttle(), username, peer);
+                   });
 }
 
 HttpAnswer MemberApi::NewSession(ApiCall& call, std::int64_t member) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -169,6 +170,43 @@ class QuotaStore {
   virtual void Prune(std::time_t now) = 0;
 };
 
+// Failed log-ins counted under keys (an account as seen from an address, an address), and the
+// addresses each account logged in from. They live in the database, so that every process
+// sharing it counts the same guesses with the same windows and lockouts.
+class ThrottleStore {
+ public:
+  struct Limit {
+    std::string_view key;
+    int lockoutAt;  // the count that locks the key out
+  };
+
+  virtual ~ThrottleStore() = default;
+
+  // Counts one attempt under each key, unless one of them is locked out at `now`: then false,
+  // and nothing counted under any. A count without a failure for windowSeconds, or whose lockout
+  // ran out, starts afresh; a count that reaches its lockoutAt locks its key out for
+  // windowSeconds. Attempts counted at once, by any process, never both slip under a limit.
+  virtual bool Count(std::initializer_list<Limit> keys, std::time_t now,
+                     std::int64_t windowSeconds) = 0;
+  // Takes one attempt back; a lockout the count no longer reaches ends with it.
+  virtual void Uncount(const Limit& key) = 0;
+  // The attempts counted under the key; 0 when none.
+  virtual int Failures(std::string_view key) = 0;
+  virtual void Forget(std::string_view key) = 0;
+
+  // Whether the account logged in from the peer, among the peers remembered for it.
+  virtual bool IsKnownPeer(std::string_view account, std::string_view peer) = 0;
+  // Remembers that the account logged in from the peer at `now`, and of its peers only the `keep`
+  // most recent ones.
+  virtual void RememberPeer(std::string_view account, std::string_view peer, std::time_t now,
+                            int keep) = 0;
+
+  // Forgets the counts no longer in force at `now`, then the oldest beyond maxCounts (lockouts
+  // last); and the peers of the accounts that logged in longest ago beyond maxAccounts.
+  virtual void Prune(std::time_t now, std::int64_t windowSeconds, std::int64_t maxCounts,
+                     std::int64_t maxAccounts) = 0;
+};
+
 // One connection to the database, used by one thread at a time.
 class StoreConnection {
  public:
@@ -185,6 +223,8 @@ class StoreConnection {
   virtual void Commit() = 0;
   // Never throws: a failure that already ended the transaction leaves nothing to undo.
   virtual void Rollback() noexcept = 0;
+
+  virtual ThrottleStore& Throttle() = 0;
 };
 
 // Begin ... Commit; rolls back unless committed.
@@ -224,6 +264,6 @@ class StoreEngine {
 };
 
 // The schema version both engines bring their databases to.
-inline constexpr int kStoreSchemaVersion = 4;
+inline constexpr int kStoreSchemaVersion = 5;
 
 }  // namespace korvana::service

@@ -232,5 +232,63 @@ TEST_F(ClusterTest, ATransactionWhoseConnectionWasLostFailsAndCommitsNothing) {
   EXPECT_FALSE(store->Members().FindByUsername("13800000009")) << "on a fresh connection";
 }
 
+// The log-in throttle counts in the database: guesses spread over the nodes meet the limit one
+// node sets, not that limit once per node.
+class ClusterThrottleTest : public ClusterTest {
+ protected:
+  void SetUp() override {
+    settings.failuresBeforeDelay = 100;  // no delays, only the lockout
+    settings.failuresBeforeLockout = 4;
+    settings.peerFactor = 100;
+    settings.hashingPerOwner = 100;
+    settings.hashingQueue = 100;
+    ClusterTest::SetUp();
+  }
+
+  // A log-in of the publisher through the node, from a local address of 127.0.0.0/8 as another
+  // peer would send it.
+  int LogInFrom(int node, const std::string& address, const std::string& password) {
+    Socket socket = RawHttp::Connect(nodes_[node]->ApiHostPort(), address);
+    if (!socket.IsOpen()) return -1;
+    RawHttp::Send(socket, "GET /user?username=13800000001&password=" + password +
+                              " HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    const int status = RawHttp::StatusOf(RawHttp::ReadToEnd(socket));
+    socket.Close();
+    return status;
+  }
+};
+
+TEST_F(ClusterThrottleTest, GuessesThroughBothNodesLockOutAtTheCountOfOne) {
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(LogInFrom(i % 2, "127.0.0.2", "wrong"), 403) << i;
+  EXPECT_EQ(LogInFrom(0, "127.0.0.3", "secret"), 429);
+  EXPECT_EQ(LogInFrom(1, "127.0.0.3", "secret"), 429);
+}
+
+// The set-up logged the publisher in from 127.0.0.1, so attempts from there count under a key of
+// their own, which a right password clears on whichever node it arrives.
+TEST_F(ClusterThrottleTest, ARightPasswordThroughOneNodeClearsWhatTheOtherCounted) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom(1, "127.0.0.1", "wrong"), 403);
+  EXPECT_EQ(LogInFrom(0, "127.0.0.1", "secret"), 200);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LogInFrom(1, "127.0.0.1", "wrong"), 403) << "afresh " << i;
+  EXPECT_EQ(LogInFrom(1, "127.0.0.1", "secret"), 200);
+}
+
+// Guesses sent at once through both nodes: each is counted before it is checked, and no two
+// take the last count below the limit.
+TEST_F(ClusterThrottleTest, ParallelGuessesThroughBothNodesGetNoMoreChecksThanTheLimit) {
+  std::mutex lock;
+  std::map<int, int> statuses;
+  std::vector<std::thread> guesses;
+  for (int i = 0; i < 20; ++i) {
+    guesses.emplace_back([&, i] {
+      const int status = LogInFrom(i % 2, "127.0.1." + std::to_string(i + 1), "wrong");
+      std::lock_guard<std::mutex> guard(lock);
+      ++statuses[status];
+    });
+  }
+  for (std::thread& guess : guesses) guess.join();
+  EXPECT_EQ(statuses, (std::map<int, int>{{403, 4}, {429, 16}}));
+}
+
 }  // namespace
 }  // namespace korvana::service::test

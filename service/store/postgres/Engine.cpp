@@ -91,6 +91,22 @@ constexpr const char* kSteps[] = {
       expires_at bigint NOT NULL
     );
     )sql",
+    // The log-in throttle's failure counts and the addresses each account logged in from, so
+    // that every process counts the same guesses.
+    R"sql(
+    CREATE TABLE login_failures (
+      subject text PRIMARY KEY,
+      failures bigint NOT NULL,
+      last_failure bigint NOT NULL,
+      locked_until bigint NOT NULL
+    );
+    CREATE TABLE login_peers (
+      account text NOT NULL,
+      peer text NOT NULL,
+      last_success bigint NOT NULL,
+      PRIMARY KEY (account, peer)
+    );
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kStoreSchemaVersion);

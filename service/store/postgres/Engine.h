@@ -9,6 +9,7 @@
 
 #include "service/store/Store.h"
 #include "service/store/postgres/Connection.h"
+#include "service/store/postgres/ThrottleStore.h"
 
 namespace korvana::service::postgres {
 
@@ -103,7 +104,8 @@ class PostgresConnection final : public StoreConnection {
         tasks_(db_),
         taskItems_(db_),
         chat_(db_),
-        quotas_(db_) {}
+        quotas_(db_),
+        throttle_(db_) {}
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -114,6 +116,7 @@ class PostgresConnection final : public StoreConnection {
   void Begin() override { db_.Begin(); }
   void Commit() override { db_.Commit(); }
   void Rollback() noexcept override { db_.Rollback(); }
+  service::ThrottleStore& Throttle() override { return throttle_; }
 
   Connection& Handle() { return db_; }
 
@@ -124,6 +127,7 @@ class PostgresConnection final : public StoreConnection {
   TaskItemStore taskItems_;
   ChatStore chat_;
   QuotaStore quotas_;
+  ThrottleStore throttle_;
 };
 
 class Engine final : public StoreEngine {

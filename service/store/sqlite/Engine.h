@@ -14,6 +14,7 @@
 #include "service/store/sqlite/QuotaStore.h"
 #include "service/store/sqlite/TaskItemStore.h"
 #include "service/store/sqlite/TaskStore.h"
+#include "service/store/sqlite/ThrottleStore.h"
 
 namespace korvana::service::sqlite {
 
@@ -25,7 +26,8 @@ class Connection final : public StoreConnection {
         tasks_(database_),
         taskItems_(database_),
         chat_(database_),
-        quotas_(database_) {}
+        quotas_(database_),
+        throttle_(database_) {}
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -38,6 +40,7 @@ class Connection final : public StoreConnection {
   void Begin() override { database_.Execute("BEGIN IMMEDIATE"); }
   void Commit() override { database_.Execute("COMMIT"); }
   void Rollback() noexcept override;
+  service::ThrottleStore& Throttle() override { return throttle_; }
 
   Database& Handle() { return database_; }
 
@@ -48,6 +51,7 @@ class Connection final : public StoreConnection {
   TaskItemStore taskItems_;
   ChatStore chat_;
   QuotaStore quotas_;
+  ThrottleStore throttle_;
 };
 
 class Engine final : public StoreEngine {

@@ -88,6 +88,21 @@ constexpr const char* kSteps[] = {
     ) WITHOUT ROWID;
     CREATE INDEX messages_delivered_age ON messages(delivered, created_at);
     )sql",
+    // The log-in throttle's failure counts and the addresses each account logged in from.
+    R"sql(
+    CREATE TABLE login_failures (
+      subject TEXT PRIMARY KEY,
+      failures INTEGER NOT NULL,
+      last_failure INTEGER NOT NULL,
+      locked_until INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    CREATE TABLE login_peers (
+      account TEXT NOT NULL,
+      peer TEXT NOT NULL,
+      last_success INTEGER NOT NULL,
+      PRIMARY KEY (account, peer)
+    ) WITHOUT ROWID;
+    )sql",
 };
 
 static_assert(std::size(kSteps) == Schema::kCurrentVersion);
