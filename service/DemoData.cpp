@@ -63,8 +63,14 @@ constexpr DemoItem kItems[] = {
 bool DemoData::FillIfEmpty(StoreConnection& store, const PasswordHasher& hasher, std::time_t now) {
   MemberStore& members = store.Members();
   if (members.Count() > 0) return false;
-  std::vector<std::int64_t> memberIds;
+  // Hashed before the lock: other processes starting at the same moment wait no longer than
+  // the filling takes.
   const std::string passwordHash = hasher.Hash(kPassword);
+  // Several processes starting at once on one new database: one fills it, the others find it
+  // filled once they hold the lock.
+  const SetUpLock lock(store);
+  if (members.Count() > 0) return false;
+  std::vector<std::int64_t> memberIds;
   for (const DemoMember& demo : kMembers) {
     StoredMember member;
     member.username = demo.account;

@@ -16,7 +16,8 @@ class DemoData {
  public:
   static constexpr const char* kPassword = "demo1234";
 
-  // Fills the database when it has no members yet; true when it did.
+  // Fills the database when it has no members yet; true when it did. Of several processes
+  // filling one database at once, one does.
   static bool FillIfEmpty(StoreConnection& store, const PasswordHasher& hasher, std::time_t now);
 
   // The demo members and their password, for --help.

@@ -225,6 +225,11 @@ class StoreConnection {
   virtual void Rollback() noexcept = 0;
 
   virtual ThrottleStore& Throttle() = 0;
+  // Holds off the migrations and the set-up work of every other process sharing the database
+  // (waiting for theirs first) until EndSetUp, for work that must be done once, such as filling
+  // an empty database. Outside transactions; SetUpLock is the way to use them.
+  virtual void BeginSetUp() = 0;
+  virtual void EndSetUp() noexcept = 0;
 };
 
 // Begin ... Commit; rolls back unless committed.
@@ -247,6 +252,20 @@ class Transaction {
  private:
   StoreConnection& connection_;
   bool open_ = true;
+};
+
+// BeginSetUp ... EndSetUp.
+class SetUpLock {
+ public:
+  explicit SetUpLock(StoreConnection& connection) : connection_(connection) {
+    connection_.BeginSetUp();
+  }
+  ~SetUpLock() { connection_.EndSetUp(); }
+  SetUpLock(const SetUpLock&) = delete;
+  SetUpLock& operator=(const SetUpLock&) = delete;
+
+ private:
+  StoreConnection& connection_;
 };
 
 // One database: opens connections to it and brings its schema up to date.

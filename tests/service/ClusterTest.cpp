@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "net/Http.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
+#include "service/DemoData.h"
 #include "service/StoreEngines.h"
 #include "service/api/Clock.h"
 #include "tests/fixtures/InProcessService.h"
@@ -288,6 +290,38 @@ TEST_F(ClusterThrottleTest, ParallelGuessesThroughBothNodesGetNoMoreChecksThanTh
   }
   for (std::thread& guess : guesses) guess.join();
   EXPECT_EQ(statuses, (std::map<int, int>{{403, 4}, {429, 16}}));
+}
+
+// Nodes started at once with --demo on one new database: one fills it, the others find it
+// filled, and none fails to start.
+TEST(ClusterDemoTest, NodesFillingOneNewDatabaseAtOnceFillItOnce) {
+  const auto database = TestDatabase::Create();
+  if (!database) GTEST_SKIP() << TestDatabase::kSkipReason;
+  const auto engine = OpenStoreEngine(database->Url());
+  engine->Migrate(*engine->Connect());
+  constexpr int kNodes = 4;
+  std::vector<std::unique_ptr<StoreConnection>> connections;
+  for (int i = 0; i < kNodes; ++i) connections.push_back(engine->Connect());
+  const PasswordHasher hasher(PasswordCost::Minimal);
+  std::latch start(kNodes);
+  std::atomic<int> filled{0};
+  std::vector<std::thread> nodes;
+  for (auto& connection : connections) {
+    nodes.emplace_back([&, store = connection.get()] {
+      start.arrive_and_wait();
+      try {
+        if (DemoData::FillIfEmpty(*store, hasher, 1716177600)) ++filled;
+      } catch (const std::exception& failure) {
+        ADD_FAILURE() << failure.what();
+      }
+    });
+  }
+  for (std::thread& node : nodes) node.join();
+  EXPECT_EQ(filled.load(), 1);
+  EXPECT_EQ(database->QueryColumn("SELECT count(*) FROM members"), std::vector<std::string>{"4"});
+  EXPECT_EQ(database->QueryColumn("SELECT count(*) FROM tasks"), std::vector<std::string>{"6"});
+  EXPECT_EQ(database->QueryColumn("SELECT count(*) FROM task_items"),
+            std::vector<std::string>{"2"});
 }
 
 }  // namespace

@@ -111,10 +111,23 @@ constexpr const char* kSteps[] = {
 
 static_assert(std::size(kSteps) == kStoreSchemaVersion);
 
-// Taken by the migrating transaction, so that nodes starting together migrate one at a time.
+// Taken by the migrating transaction, so that nodes starting together migrate one at a time;
+// and by a session for its set-up work, which then waits for the migrations and they for it.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7043212245)";
+constexpr const char* kSetUpLock = "SELECT pg_advisory_lock(7043212245)";
+constexpr const char* kSetUpUnlock = "SELECT pg_advisory_unlock(7043212245)";
 
 }  // namespace
+
+void PostgresConnection::BeginSetUp() { db_.Execute(kSetUpLock); }
+
+void PostgresConnection::EndSetUp() noexcept {
+  try {
+    db_.Execute(kSetUpUnlock);
+  } catch (...) {
+    // The connection is gone, and with it the session's lock.
+  }
+}
 
 std::unique_ptr<StoreConnection> Engine::Connect() {
   return std::make_unique<PostgresConnection>(url_);

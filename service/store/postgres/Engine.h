@@ -117,6 +117,10 @@ class PostgresConnection final : public StoreConnection {
   void Commit() override { db_.Commit(); }
   void Rollback() noexcept override { db_.Rollback(); }
   service::ThrottleStore& Throttle() override { return throttle_; }
+  // The migration's advisory lock, held by the session: set-up work and migrations of every
+  // process run one at a time.
+  void BeginSetUp() override;
+  void EndSetUp() noexcept override;
 
   Connection& Handle() { return db_; }
 

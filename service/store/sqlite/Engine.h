@@ -41,6 +41,10 @@ class Connection final : public StoreConnection {
   void Commit() override { database_.Execute("COMMIT"); }
   void Rollback() noexcept override;
   service::ThrottleStore& Throttle() override { return throttle_; }
+  // A file has one service process, which does its set-up before it serves: there is nobody
+  // to hold off.
+  void BeginSetUp() override {}
+  void EndSetUp() noexcept override {}
 
   Database& Handle() { return database_; }
 
