@@ -17,7 +17,8 @@ class Parameters {
   // Splits at "&" and at the first "=" of each pair and decodes %XX in names and values.
   // Nothing when a % is not followed by two hex digits, or a name or value is not text that
   // an XML answer can carry (valid UTF-8 without control characters other than tab and line
-  // breaks).
+  // breaks). That is the one rule for text on every store engine: PostgreSQL refuses a zero byte
+  // and bytes that are not UTF-8, which SQLite would keep; refused here, they never reach either.
   static std::optional<Parameters> Parse(std::string_view encoded);
 
   // The value of the last pair with this name; nullptr when there is none.

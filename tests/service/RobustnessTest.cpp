@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
+#include "net/TextHelpers.h"
 #include "service/api/TextLimits.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/ServiceFixture.h"
@@ -343,6 +345,99 @@ TEST_P(RobustnessTest, ADatabaseFromANewerServiceIsLeftAlone) {
   EXPECT_THROW(StartService(), std::runtime_error);
   EXPECT_EQ(QueryColumn(Sql("PRAGMA user_version", "SELECT version FROM schema_version")),
             std::vector<std::string>{"99"});
+}
+
+// Text that is not UTF-8 (or holds a zero byte) is refused with 400 wherever it arrives, on
+// every engine alike, although SQLite would store it and PostgreSQL would fail: the service keeps
+// only text it can send back.
+TEST_P(RobustnessTest, TextThatIsNotUtf8IsRefusedInEveryField) {
+  StartService();
+  const TestMember member = NewMember(u"13800000001");
+  const TestMember other = NewMember(u"13800000002");
+  const std::u16string task = Publish(member, u"1", u"plain");
+  ASSERT_EQ(Status(api::AddTaskItem(api, member.token, task)), 200);
+  const auto items = ReadTaskItemList(Answer(api::ListTaskItems(api, member.token, 0)));
+  ASSERT_TRUE(items && items->size() == 1);
+  const std::string item = WideToUtf8(items->front().id);
+  const std::string token = member.token;
+  const std::string receiver = WideToUtf8(other.id);
+  const std::string relate = WideToUtf8(task);
+
+  struct Encoding {
+    const char* what;
+    std::string text;  // as it stands in the request: escaped with %, or raw bytes
+  };
+  const Encoding encodings[] = {
+      {"a zero byte", "a%00b"},
+      {"a raw zero byte", std::string("a\0b", 3)},
+      {"an overlong encoding", "%e0%80%af"},
+      {"a lone surrogate", "%ed%a0%80"},
+      {"a sequence cut off", "a%e4%b8"},
+      {"a raw sequence cut off", "a\xe4\xb8"},
+      {"beyond U+10FFFF", "%f4%90%80%80"},
+  };
+  struct Field {
+    const char* what;
+    std::function<int(const std::string&)> send;
+    bool inQuery = false;  // raw bytes cannot stand in a request line
+  };
+  std::string answer;
+  const Field fields[] = {
+      {"a requirement text",
+       [&](const std::string& text) {
+         return HttpPost(api + "/task?token=" + token, "price=1&note=" + text);
+       }},
+      {"a price",
+       [&](const std::string& text) {
+         return HttpPost(api + "/task?token=" + token, "price=" + text + "&note=n");
+       }},
+      {"an item's note",
+       [&](const std::string& text) {
+         return HttpPost(api + "/task-item/update?token=" + token + "&id=" + item,
+                         "price=1&note=" + text);
+       }},
+      {"a chat message",
+       [&](const std::string& text) {
+         return HttpPost(api + "/chat?token=" + token,
+                         "Content=" + text + "&Receiver=" + receiver + "&RelateTask=" + relate);
+       }},
+      {"a QQ number",
+       [&](const std::string& text) {
+         return HttpPost(api + "/user",
+                         "username=13800000003&password=secret1&qq=" + text + "&shopurl=u");
+       }},
+      {"a shop URL",
+       [&](const std::string& text) {
+         return HttpPost(api + "/user",
+                         "username=13800000003&password=secret1&qq=1&shopurl=" + text);
+       }},
+      {"a password at sign-up",
+       [&](const std::string& text) {
+         return HttpPost(api + "/user",
+                         "username=13800000003&password=secret" + text + "&qq=1&shopurl=u");
+       }},
+      {"an account at log-in",
+       [&](const std::string& text) {
+         return HttpGet(api + "/user?username=" + text + "&password=secret", answer);
+       },
+       true},
+      {"a price filter",
+       [&](const std::string& text) { return HttpGet(api + "/tasks?price=" + text, answer); },
+       true},
+  };
+  for (const Field& field : fields) {
+    for (const Encoding& encoding : encodings) {
+      if (field.inQuery && encoding.text.find('%') == std::string::npos) continue;
+      EXPECT_EQ(field.send(encoding.text), 400) << field.what << ": " << encoding.what;
+    }
+  }
+  const auto hall = ReadTaskList(Answer(api::ListTasks(api, u"")));
+  ASSERT_TRUE(hall);
+  EXPECT_EQ(hall->size(), 1u) << "no task stored";
+  EXPECT_TRUE(ReadChatMessageList(Answer(api::GetMessages(api, other.token))).value().empty());
+  EXPECT_EQ(ReadTaskItemList(Answer(api::ListTaskItems(api, member.token, 0)))->front().note,
+            u"plain");
+  EXPECT_EQ(Status(api::LogIn(api, u"13800000003", u"secret1")), 403) << "no member signed up";
 }
 
 class SqliteRobustnessTest : public ServiceFixture {};

@@ -25,6 +25,7 @@ const std::u16string kTexts[] = {
     u"line one\nline two",
     u"windows\r\nline end",
     u"中文需求：请在 3 天内发货。",
+    u"表情 \U0001F600 与 \U0001F69A 送达",  // four bytes of UTF-8, a surrogate pair in UTF-16
     u"all: % & = ? # + \n 中 <tag> \"quoted\" 'single' \t tab",
 };
 
