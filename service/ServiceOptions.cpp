@@ -172,7 +172,9 @@ std::string LogInBounds() {
       std::to_string(TextLimits::kAccount) + " bytes or a password longer than " +
       std::to_string(TextLimits::kPassword) + " is refused with 403 unchecked. At most " +
       std::to_string(LoginThrottle::kMaxRecords) + " counts and the addresses of " +
-      std::to_string(LoginThrottle::kMaxKnownAccounts) + " accounts are kept.");
+      std::to_string(LoginThrottle::kMaxKnownAccounts) +
+      " accounts are kept, in the database: every service process on one database counts the "
+      "same log-ins.");
 }
 
 }  // namespace
