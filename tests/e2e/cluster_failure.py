@@ -149,7 +149,8 @@ def call(address, method, target, form=None):
     sent = time.monotonic()
     connection = http.client.HTTPConnection(address, timeout=10)
     try:
-        body = urllib.parse.urlencode(form) if form is not None else None
+        # Spaces as %20, as the client sends them.
+        body = urllib.parse.urlencode(form, quote_via=urllib.parse.quote) if form else None
         headers = {"Content-Type": "application/x-www-form-urlencoded"} if form is not None else {}
         connection.request(method, target, body=body, headers=headers)
         response = connection.getresponse()
@@ -184,9 +185,9 @@ def sign_up_and_log_in(api, account):
                   {"username": account, "password": "secret1", "qq": "1", "shopurl": "u"})
     if answer.status != 200:
         raise Failure("sign-up of %s: %d %s" % (account, answer.status, answer.body))
-    answer = call(api, "GET", "/user?" + urllib.parse.urlencode(
-        {"username": account, "password": "secret1"}))
-    token, member = text_of(answer.body, "View_Token"), text_of(answer.body, "View_Id")
+    query = urllib.parse.urlencode({"username": account, "password": "secret1"})
+    answer = call(api, "GET", "/user?" + query)
+    token, member = text_of(answer.body, "View_Token"), text_of(answer.body, "Id")
     if answer.status != 200 or not token or not member:
         raise Failure("log-in of %s: %d %s" % (account, answer.status, answer.body))
     return token, member
@@ -205,7 +206,8 @@ class Member:
         self.partner = None
         self.task = None
         self.sent = []  # (content, status)
-        self.polls = []  # Answer of every poll
+        self.lock = threading.Lock()
+        self.polls = []  # Answer of every poll, in the order they arrived
         self.received = []  # (content, sender id, node, poll number)
 
 
@@ -256,11 +258,12 @@ def node_killed_in(cluster):
         while not stop_polling.is_set():
             answer = call(api, "GET", "/get-message?token=" + member.token)
             tried.append((answer.sent, answer.node))
-            member.polls.append(answer)
-            if answer.status == 200:
-                for sender, content in messages_of(answer.body):
-                    member.received.append((content, sender, answer.node, len(member.polls)))
-            time.sleep(0.1)
+            with member.lock:
+                member.polls.append(answer)
+                if answer.status == 200:
+                    for sender, content in messages_of(answer.body):
+                        member.received.append((content, sender, answer.node, len(member.polls)))
+            time.sleep(0.05)
 
     def publish():
         number = 0
@@ -275,7 +278,9 @@ def node_killed_in(cluster):
 
     threads = [threading.Thread(target=chat, args=(m,)) for m in members]
     threads += [threading.Thread(target=publish)]
-    pollers = [threading.Thread(target=poll, args=(m,)) for m in members]
+    # Two pollers for each member, as two clients on one session: their polls overlap and reach
+    # different nodes at once, so only a claim all nodes share keeps a message from going twice.
+    pollers = [threading.Thread(target=poll, args=(m,)) for m in members for _ in range(2)]
     for thread in threads + pollers:
         thread.start()
     problems = []
@@ -331,6 +336,7 @@ def node_killed_in(cluster):
                        "message %r stored from %s to %s" % (content, sender, receiver), problems)
 
     victim_node = victim["api"]
+    repeats = 0
     for member in members:
         # The last answer with messages that the killed node gave this member.
         window = set()
@@ -346,6 +352,7 @@ def node_killed_in(cluster):
                        member.index, content, sender), problems)
         for content, count in counts.items():
             allowed = 2 if content in window_contents else 1
+            repeats += min(count, allowed) - 1
             expect(count <= allowed, "member %d received %r %d times%s" % (
                 member.index, content, count,
                 " (in the killed node's last answer)" if allowed == 2 else ""), problems)
@@ -379,9 +386,9 @@ def node_killed_in(cluster):
     if problems:
         raise Failure("\n".join(problems[:30]))
     delivered = sum(len(m.received) for m in members)
-    return ("%d messages stored, %d received, %d publications; the dead node tried %d times "
-            "of %d requests after the kill" % (len(stored), delivered, len(published), attempts,
-                                                len(after)))
+    return ("%d messages stored, %d received (%d again from the killed node's last answers), %d "
+            "publications; the dead node tried %d times of %d requests after the kill" % (
+                len(stored), delivered, repeats, len(published), attempts, len(after)))
 
 
 # --- the database restarted ----------------------------------------------------------------------
