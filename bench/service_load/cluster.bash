@@ -235,12 +235,17 @@ cluster_database=""
 
 # The goals.
 echo
+# Against the single SQLite node as it runs alone, without a balancer; the same node behind the
+# balancer is shown beside it, so that what the balancer adds to a node's work is not taken for
+# what PostgreSQL does.
 single_empty=$(median_of "$work/single-cpu-korvana GetMessages(empty)")
+behind_empty=$(cat "$work/cluster-cpu-sqlite+nginx-GetMessages(empty)")
 for n in $cluster_nodes; do
   cpu=$(cat "$work/cluster-cpu-pg x$n-GetMessages(empty)")
   echo "GetMessages(empty) through the balancer on PostgreSQL, $n node(s): $cpu µs of the nodes'" \
-    "CPU per request, the single SQLite node $single_empty (goal: no more):" \
-    "$(awk -v a="$cpu" -v b="$single_empty" 'BEGIN { print (a <= b ? "met" : "missed") }')"
+    "CPU per request; the single SQLite node $single_empty (goal: no more):" \
+    "$(awk -v a="$cpu" -v b="$single_empty" 'BEGIN { print (a <= b ? "met" : "missed") }');" \
+    "the SQLite node behind the balancer $behind_empty"
 done
 if [ -s "$work/ratios-pg-uncached" ]; then
   echo "One node on PostgreSQL without the hall cache, asked directly, in turns with nginx:"
