@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154  # sourced by run, whose variables it uses
 # The cluster part of bench/service_load/run, sourced by it after the single node's loads: the
 # same loads through nginx as a balancer (scripts/cluster) in front of
 #   sqlite+nginx   the one node on SQLite, so that what the balancer costs shows on its own;
