@@ -202,9 +202,6 @@ measure_configuration() {  # configuration, token, publisher token, poller id, t
   stop_cluster
 }
 
-for n in $cluster_nodes; do
-  case "$n" in '' | *[!0-9]* | 0) echo "service_load: CLUSTER_NODES takes numbers from 1" >&2; exit 2 ;; esac
-done
 echo
 echo "The cluster through nginx (CPU in µs per request; × is the ratio to the single SQLite node):"
 printf '%-13s %-22s %9s %6s %8s %6s %8s %6s %8s %7s\n' "configuration" "load" "req/s" "×" \
