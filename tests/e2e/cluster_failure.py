@@ -27,6 +27,7 @@ Children are started with posix_spawn; every wait is bounded.
 
 import http.client
 import os
+import shutil
 import signal
 import sys
 import tempfile
@@ -86,8 +87,12 @@ class Cluster:
         self.pid = spawn(argv, self.out)
         deadline = time.monotonic() + PATIENCE
         while "cluster: logs in" not in self.output():
-            if os.waitpid(self.pid, os.WNOHANG)[0] or time.monotonic() > deadline:
-                self.pid = None if os.waitpid(self.pid, os.WNOHANG)[0] else self.pid
+            ended = os.waitpid(self.pid, os.WNOHANG)[0] != 0
+            if ended or time.monotonic() > deadline:
+                if not ended:  # it stops whatever it started on SIGTERM
+                    os.kill(self.pid, signal.SIGTERM)
+                    os.waitpid(self.pid, 0)
+                self.pid = None
                 raise Failure("scripts/cluster did not start:\n" + self.output())
             time.sleep(0.1)
         lines = self.output().splitlines()
@@ -112,7 +117,7 @@ class Cluster:
 
     def query(self, sql):
         """Rows of a query on the nodes' database, each a list of its columns."""
-        text = run(["/usr/bin/psql", self.database, "-XAtq", "-F", "\t", "-c", sql], self.folder)
+        text = run([shutil.which("psql") or "/usr/bin/psql", self.database, "-XAtq", "-F", "\t", "-c", sql], self.folder)
         return [line.split("\t") for line in text.splitlines() if line]
 
     def stop(self):
