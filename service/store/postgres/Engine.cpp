@@ -101,7 +101,13 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7043212245)
 }  // namespace
 
 std::unique_ptr<StoreConnection> Engine::Connect() {
-  return std::make_unique<PostgresConnection>(url_);
+  return std::make_unique<PostgresConnection>(url_, events_);
+}
+
+void Engine::Watch(StoreEvents& events) {
+  listener_.reset();
+  events_ = &events;
+  listener_ = std::make_unique<Listener>(url_, events);
 }
 
 int Engine::VersionOf(Connection& connection) {
