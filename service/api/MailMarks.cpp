@@ -41,8 +41,8 @@ void MailMarks::Hearing(bool hearing) {
   std::uint64_t epoch = epoch_.load();
   // Into the new state first, then wipe: a Lower that set its bit after the wipe sees the new
   // epoch and undoes it.
-  while (!epoch_.compare_exchange_weak(epoch, epoch % 2 == (hearing ? 1u : 0u) ? epoch + 1
-                                                                               : epoch + 2)) {
+  while (!epoch_.compare_exchange_weak(epoch,
+                                       epoch % 2 == (hearing ? 1u : 0u) ? epoch + 1 : epoch + 2)) {
   }
   const std::size_t words = static_cast<std::size_t>((capacity_ + kBitsPerWord - 1) / kBitsPerWord);
   for (std::size_t i = 0; i < words; ++i) quiet_[i].store(0);

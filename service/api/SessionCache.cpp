@@ -25,8 +25,8 @@ std::uint64_t SessionCache::Generation() const {
   return generation_;
 }
 
-void SessionCache::Remember(const std::string& tokenDigest, std::int64_t member,
-                            std::time_t until, std::uint64_t generation) {
+void SessionCache::Remember(const std::string& tokenDigest, std::int64_t member, std::time_t until,
+                            std::uint64_t generation) {
   std::unique_lock guard(lock_);
   if (!hearing_ || generation != generation_ || capacity_ == 0) return;
   const auto found = entries_.find(tokenDigest);

@@ -233,7 +233,6 @@ TEST_F(ClusterTest, ATransactionWhoseConnectionWasLostFailsAndCommitsNothing) {
   EXPECT_FALSE(store->Members().FindByUsername("13800000009")) << "on a fresh connection";
 }
 
-
 // Polls until messages come, or 10 s pass. Another node hears of a message asynchronously
 // (its notice arrives after the commit): it is delivered by one of the node's next polls.
 std::vector<ChatMessageRecord> NextMessages(const std::string& api, const Member& member) {
@@ -316,12 +315,15 @@ TEST_F(ClusterTest, MessagesSentWhileTheListeningConnectionWasLostAreDelivered) 
   WaitForListeners(*database_);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(Messages(b, publisher).empty());
   // Written past the service, so that no node hears of it: as if sent while the nodes were deaf.
-  database_->Execute("INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
-                     "VALUES (" +
-                     WideToUtf8(buyer.id) + ", " + WideToUtf8(publisher.id) + ", " +
-                     WideToUtf8(task) + ", 'unheard', 0)");
+  database_->Execute(
+      "INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
+      "VALUES (" +
+      WideToUtf8(buyer.id) + ", " + WideToUtf8(publisher.id) + ", " + WideToUtf8(task) +
+      ", 'unheard', 0)");
   ASSERT_TRUE(Messages(b, publisher).empty()) << "the node answers from memory";
+  // No poll comes while the node is deaf: the first comes once it listens again.
   killListeners();
+  WaitForListeners(*database_);
   std::vector<ChatMessageRecord> received = NextMessages(b, publisher);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].content, u"unheard");

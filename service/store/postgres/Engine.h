@@ -102,12 +102,7 @@ class QuotaStore final : public service::QuotaStore {
 class PostgresConnection final : public StoreConnection {
  public:
   PostgresConnection(std::string url, StoreEvents* events)
-      : db_(std::move(url)),
-        members_(db_),
-        tasks_(db_),
-        taskItems_(db_),
-        chat_(db_),
-        quotas_(db_) {
+      : db_(std::move(url)), members_(db_), tasks_(db_), taskItems_(db_), chat_(db_), quotas_(db_) {
     db_.Events().Watch(events);
   }
 

@@ -21,8 +21,12 @@ constexpr int kLastRetryMs = 2000;
 // libpq's keywords besides the URL: a connection attempt gives up after a few seconds, and a
 // server or network that went silent is noticed by TCP keep-alives within about 8 s (idle 5 s,
 // then 3 probes 1 s apart) rather than the system's hours.
-constexpr const char* kKeywords[] = {"dbname",           "connect_timeout",     "keepalives",
-                                     "keepalives_idle",  "keepalives_interval", "keepalives_count",
+constexpr const char* kKeywords[] = {"dbname",
+                                     "connect_timeout",
+                                     "keepalives",
+                                     "keepalives_idle",
+                                     "keepalives_interval",
+                                     "keepalives_count",
                                      nullptr};
 
 void IgnoreNotice(void*, const char*) {}
@@ -118,9 +122,8 @@ PGconn* Listener::Subscribe() {
   std::string mail;
   std::string sessions;
   if (PQstatus(connection) == CONNECTION_OK &&
-      Command(connection,
-              "SELECT " KORVANA_PG_MAIL_CHANNEL ", " KORVANA_PG_SESSIONS_CHANNEL, PGRES_TUPLES_OK,
-              &mail, &sessions)) {
+      Command(connection, "SELECT " KORVANA_PG_MAIL_CHANNEL ", " KORVANA_PG_SESSIONS_CHANNEL,
+              PGRES_TUPLES_OK, &mail, &sessions)) {
     const std::string listen =
         "LISTEN " + Quoted(connection, mail) + "; LISTEN " + Quoted(connection, sessions);
     if (Command(connection, listen, PGRES_COMMAND_OK)) {

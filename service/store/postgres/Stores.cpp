@@ -91,10 +91,11 @@ void MemberStore::AddSession(std::string_view tokenDigest, std::int64_t memberId
 // Every process hears of the sessions that end (the notice goes out at the commit), and this one
 // as soon as its statement is committed.
 void MemberStore::PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince) {
-  TellEnded(db_.Run("WITH gone AS (DELETE FROM sessions WHERE last_used < $1::bigint "
-                    "RETURNING token_digest) SELECT token_digest, pg_notify(" KORVANA_PG_SESSIONS_CHANNEL
-                    ", encode(token_digest, 'hex')) FROM gone",
-                    {std::int64_t{unusedSince}}));
+  TellEnded(
+      db_.Run("WITH gone AS (DELETE FROM sessions WHERE last_used < $1::bigint "
+              "RETURNING token_digest) SELECT token_digest, pg_notify(" KORVANA_PG_SESSIONS_CHANNEL
+              ", encode(token_digest, 'hex')) FROM gone",
+              {std::int64_t{unusedSince}}));
   TellEnded(db_.Run(
       "WITH gone AS (DELETE FROM sessions WHERE member_id = $1::bigint AND token_digest NOT IN ("
       "SELECT token_digest FROM sessions WHERE member_id = $1::bigint "

@@ -76,8 +76,7 @@ void MemberStore::AddSession(std::string_view tokenDigest, std::int64_t memberId
 
 void MemberStore::PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince) {
   {
-    Statement expire(database_,
-                     "DELETE FROM sessions WHERE last_used < ?1 RETURNING token_digest");
+    Statement expire(database_, "DELETE FROM sessions WHERE last_used < ?1 RETURNING token_digest");
     expire.Bind(1, std::int64_t{unusedSince});
     TellEnded(expire);
   }
