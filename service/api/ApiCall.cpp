@@ -35,9 +35,17 @@ const Parameters& ApiCall::Form() {
 std::int64_t ApiCall::RequireMember() {
   const std::string* token = query_.Find("token");
   if (token == nullptr || token->empty()) throw ApiError(kForbidden);
-  const auto member = store_.Members().MemberOfSession(SessionTokens::Digest(*token), now_,
-                                                       context_.settings.sessionIdleSeconds);
+  const std::string digest = SessionTokens::Digest(*token);
+  SessionCache& sessions = context_.sessions;
+  if (const auto known = sessions.Find(digest, now_)) return *known;
+  const std::uint64_t generation = sessions.Generation();
+  const std::int64_t idleSeconds = context_.settings.sessionIdleSeconds;
+  const auto member = store_.Members().MemberOfSession(digest, now_, idleSeconds);
   if (!member) throw ApiError(kForbidden);
+  // The look-up wrote the use down unless it was recent; either way the session stays usable
+  // for longer than this.
+  sessions.Remember(digest, *member, now_ + MemberStore::SessionUseGranularity(idleSeconds),
+                    generation);
   return *member;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // What every request of the API shares, whichever worker runs it: the settings, the hasher and
-// its threads, the hall cache, the chat claims, the log-in throttle and the housekeeping.
+// its threads, the hall cache, the chat claims and mail marks, the session cache, the log-in
+// throttle and the housekeeping.
 
 #include <functional>
 #include <string>
@@ -12,8 +13,11 @@
 #include "service/api/HashingPool.h"
 #include "service/api/Housekeeping.h"
 #include "service/api/LoginThrottle.h"
+#include "service/api/MailMarks.h"
 #include "service/api/MessageClaims.h"
 #include "service/api/PasswordHasher.h"
+#include "service/api/SessionCache.h"
+#include "service/api/StoreWatch.h"
 #include "service/http/HttpMessages.h"
 
 namespace korvana::service {
@@ -39,6 +43,11 @@ struct ApiContext {
   const std::string unknownAccountHash;
   HallCache hall;
   MessageClaims claims;
+  // Answer empty polls and check sessions from memory; `watch` keeps them up to date from the
+  // store's events.
+  MailMarks mail;
+  SessionCache sessions;
+  StoreWatch watch{mail, sessions};
   LoginThrottle throttle;
   HashingPool hashing;
   Housekeeping housekeeping;

@@ -49,6 +49,7 @@ ApiService::ApiService(std::unique_ptr<StoreEngine> engine, int workers, Passwor
                        const Clock& clock, const ApiSettings& settings)
     : context_(clock, cost, settings), engine_(std::move(engine)) {
   if (workers < 1) throw std::invalid_argument("the API needs at least one worker");
+  engine_->Watch(context_.watch);
   connections_.push_back(engine_->Connect());
   engine_->Migrate(*connections_.front());
   while (static_cast<int>(connections_.size()) < workers) {

@@ -91,10 +91,14 @@ HttpAnswer ChatApi::Send(ApiCall& call) {
 HttpAnswer ChatApi::Take(ApiCall& call) {
   const std::int64_t member = call.RequireMember();
   ApiContext& context = call.Context();
+  // Most polls: nothing was sent to the member since his last read found nothing.
+  if (!context.mail.MayHaveMail(member)) return ApiCall::Xml(EmptyList());
   // Another poll of this member has messages on their way: they are not handed out twice.
   if (!context.claims.TryClaim(member)) return ApiCall::Xml(EmptyList());
   std::vector<StoredMessage> messages;
   bool shared = false;
+  // Lowered before the read: a message committed after it raises the mark again.
+  context.mail.Lower(member);
   try {
     ChatStore& chat = call.Store().Chat();
     // Messages an earlier poll delivered, whose mark failed, are marked first: never sent twice.
@@ -103,6 +107,9 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
       context.claims.Settle(member);
     }
     messages = chat.Undelivered(member, context.settings.messagesPerPoll);
+    // Found messages stay undelivered until a later read finds them gone: this poll may be cut
+    // off or unacknowledged, or another process may hold them.
+    if (!messages.empty()) context.mail.Raise(member);
     // Processes sharing the database claim the messages there too, and read them again once
     // claimed: another process's poll may have handed them out meanwhile. Most polls find
     // nothing and claim nothing.
@@ -115,6 +122,7 @@ HttpAnswer ChatApi::Take(ApiCall& call) {
       }
     }
   } catch (...) {
+    context.mail.Raise(member);
     if (shared) ReleaseShared(call, member);
     context.claims.Release(member);
     throw;

@@ -70,6 +70,15 @@ class MemberStore {
                                          : kSessionUseGranularitySeconds;
     return lastUsed < now - granularity;
   }
+
+ public:
+  // A session checked at some moment stays usable for at least this long afterwards, since
+  // MemberOfSession writes its use down whenever it is older than this: a process may remember
+  // the session that long without asking again (it must still hear of sessions that end).
+  static std::int64_t SessionUseGranularity(std::int64_t idleSeconds) {
+    return idleSeconds / 10 < kSessionUseGranularitySeconds ? idleSeconds / 10
+                                                            : kSessionUseGranularitySeconds;
+  }
 };
 
 // Published tasks. Each task's comma-separated price list is also kept split into single
@@ -268,6 +277,23 @@ class SetUpLock {
   StoreConnection& connection_;
 };
 
+// What a process that keeps records in memory must hear of the database's changes: those of
+// its own connections, told once they are committed (before the request that made them is
+// answered), and, where several processes share the database, those of the others too, as soon
+// as the engine hears of them.
+class StoreEvents {
+ public:
+  virtual ~StoreEvents() = default;
+
+  // A message to this member was committed.
+  virtual void MailArrived(std::int64_t member) = 0;
+  // The session with this token digest ended.
+  virtual void SessionEnded(std::string_view tokenDigest) = 0;
+  // Whether every process's events reach this one. Until they do (at start-up) and whenever
+  // that stops (the engine lost its way of hearing them), anything may have changed unheard.
+  virtual void Hearing(bool hearing) = 0;
+};
+
 // One database: opens connections to it and brings its schema up to date.
 class StoreEngine {
  public:
@@ -280,6 +306,11 @@ class StoreEngine {
   virtual void Migrate(StoreConnection& connection) = 0;
   // What the logs may say of the database: no password.
   virtual std::string Description() const = 0;
+
+  // Connections opened after this tell `events` of what they commit, and the engine of a shared
+  // database starts hearing what the other processes commit. The events must outlive the
+  // engine. An engine that tells nothing leaves its watcher never hearing.
+  virtual void Watch(StoreEvents& events) { static_cast<void>(events); }
 };
 
 // The schema version both engines bring their databases to.

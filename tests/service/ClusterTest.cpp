@@ -20,6 +20,7 @@
 #include "service/DemoData.h"
 #include "service/StoreEngines.h"
 #include "service/api/Clock.h"
+#include "service/store/postgres/Connection.h"
 #include "tests/fixtures/InProcessService.h"
 #include "tests/service/RawHttp.h"
 #include "tests/service/TestDatabase.h"
@@ -322,6 +323,145 @@ TEST(ClusterDemoTest, NodesFillingOneNewDatabaseAtOnceFillItOnce) {
   EXPECT_EQ(database->QueryColumn("SELECT count(*) FROM tasks"), std::vector<std::string>{"6"});
   EXPECT_EQ(database->QueryColumn("SELECT count(*) FROM task_items"),
             std::vector<std::string>{"2"});
+}
+
+// Polls until messages come, or 10 s pass. Another node hears of a message asynchronously
+// (its notice arrives after the commit): it is delivered by one of the node's next polls.
+std::vector<ChatMessageRecord> NextMessages(const std::string& api, const Member& member) {
+  std::vector<ChatMessageRecord> received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::string answer;
+    EXPECT_EQ(Perform(api::GetMessages(api, member.token), answer), 200);
+    received = ReadChatMessageList(answer).value_or(std::vector<ChatMessageRecord>{});
+    if (received.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return received;
+}
+
+// Waits (10 s at most) until both nodes listen for the other's notices.
+void WaitForListeners(const TestDatabase& database) {
+  const std::string count = "SELECT count(*) FROM pg_stat_activity WHERE application_name = '" +
+                            database.Schema() + "' AND query LIKE 'LISTEN%'";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (database.QueryColumn(count) != std::vector<std::string>{"2"} &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(database.QueryColumn(count), std::vector<std::string>{"2"});
+  // The node counts as hearing right after its LISTEN returned.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Empty polls are answered from memory: the session from the node's cache, the empty list from
+// the member's mail mark. Only a message sent to the member sends a poll to the database again.
+TEST_F(ClusterTest, EmptyPollsInTheSteadyStateMakeNoDatabaseRoundTrip) {
+  WaitForListeners(*database_);
+  for (const std::string& api : {a, b}) {
+    // The first polls check the session and find the mailbox empty.
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Messages(api, publisher).empty());
+  }
+  const std::int64_t before = postgres::RoundTrips();
+  for (int i = 0; i < 20; ++i) {
+    for (const std::string& api : {a, b}) EXPECT_TRUE(Messages(api, publisher).empty());
+  }
+  EXPECT_EQ(postgres::RoundTrips(), before);
+
+  ASSERT_EQ(Status(api::SendChat(a, buyer.token, u"hello", publisher.id, task)), 200);
+  const std::int64_t sent = postgres::RoundTrips();
+  EXPECT_GT(sent, before) << "the counter counts";
+  const std::vector<ChatMessageRecord> received = NextMessages(b, publisher);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, u"hello");
+  EXPECT_GT(postgres::RoundTrips(), sent) << "the poll after the message read the database";
+}
+
+// A message sent through one node is delivered by the other node's next polls, which until
+// then answered from memory.
+TEST_F(ClusterTest, AMessageSentThroughOneNodeRaisesTheMarkOnTheOther) {
+  WaitForListeners(*database_);
+  for (int round = 0; round < 3; ++round) {
+    const std::string& via = round % 2 == 0 ? a : b;
+    const std::string& other = round % 2 == 0 ? b : a;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Messages(other, publisher).empty());
+    const std::u16string text = Utf8ToWide("m" + std::to_string(round));
+    ASSERT_EQ(Status(api::SendChat(via, buyer.token, text, publisher.id, task)), 200);
+    const std::vector<ChatMessageRecord> received = NextMessages(other, publisher);
+    ASSERT_EQ(received.size(), 1u) << "round " << round;
+    EXPECT_EQ(received[0].content, text);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(Messages(a, publisher).empty()) << "delivered once";
+  EXPECT_TRUE(Messages(b, publisher).empty()) << "delivered once";
+}
+
+// While a node's listening connection is lost, what is sent goes unheard: once the node notices
+// the loss, every member may have mail until his next read, so nothing sent meanwhile is missed.
+TEST_F(ClusterTest, MessagesSentWhileTheListeningConnectionWasLostAreDelivered) {
+  const auto killListeners = [this] {
+    const std::vector<std::string> killed = database_->QueryColumn(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+        database_->Schema() + "' AND query LIKE 'LISTEN%'");
+    EXPECT_EQ(killed, (std::vector<std::string>{"t", "t"})) << "both nodes' listeners";
+  };
+  WaitForListeners(*database_);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Messages(b, publisher).empty());
+  // Written past the service, so that no node hears of it: as if sent while the nodes were deaf.
+  database_->Execute(
+      "INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
+      "VALUES (" +
+      WideToUtf8(buyer.id) + ", " + WideToUtf8(publisher.id) + ", " + WideToUtf8(task) +
+      ", 'unheard', 0)");
+  ASSERT_TRUE(Messages(b, publisher).empty()) << "the node answers from memory";
+  // No poll comes while the node is deaf: the first comes once it listens again.
+  killListeners();
+  WaitForListeners(*database_);
+  std::vector<ChatMessageRecord> received = NextMessages(b, publisher);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, u"unheard");
+
+  // Sent right as the connections go: heard by the listener once it is back, or read because
+  // the loss raised every mark.
+  WaitForListeners(*database_);
+  for (int i = 0; i < 2; ++i) Messages(b, publisher);
+  killListeners();
+  ASSERT_EQ(Status(api::SendChat(a, buyer.token, u"during", publisher.id, task)), 200);
+  received = NextMessages(b, publisher);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].content, u"during");
+}
+
+class ClusterSessionTest : public ClusterTest {
+ protected:
+  void SetUp() override {
+    settings.sessionsPerMember = 1;
+    ClusterTest::SetUp();
+  }
+};
+
+// A session ended through one node (here the member's next log-in ends his older session) is
+// refused at once by that node, and by the other as soon as its notice arrived, although both
+// had it in their session caches.
+TEST_F(ClusterSessionTest, ASessionEndedThroughOneNodeIsRefusedByBoth) {
+  WaitForListeners(*database_);
+  for (const std::string& api : {a, b}) {
+    ASSERT_EQ(Status(api::GetProfile(api, publisher.token)), 200) << api << " remembers it";
+  }
+  const auto login = ReadLoginAnswer(Answer(api::LogIn(a, u"13800000001", u"secret")));
+  ASSERT_TRUE(login);
+  EXPECT_EQ(Status(api::GetProfile(a, publisher.token)), 403) << "the ending node, at once";
+  EXPECT_EQ(Status(api::GetMessages(a, publisher.token)), 403);
+  int status = 200;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (status == 200 && std::chrono::steady_clock::now() < deadline) {
+    status = Status(api::GetMessages(b, publisher.token));
+    if (status == 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 403) << "the other node, once it heard";
+  EXPECT_EQ(Status(api::GetProfile(b, publisher.token)), 403);
+  for (const std::string& api : {a, b}) {
+    EXPECT_EQ(Status(api::GetMessages(api, login->token)), 200) << "the new session";
+  }
 }
 
 }  // namespace

@@ -294,6 +294,8 @@ TEST_P(MemberTest, AMemberKeepsABoundedNumberOfSessionsAndTheOldestGoesFirst) {
   settings.sessionsPerMember = 2;
   StartService();
   const TestMember first = NewMember(u"13800000001");
+  // In use: the service remembers it, and must forget it when it ends.
+  EXPECT_EQ(Status(api::GetProfile(api, first.token)), 200);
   std::vector<std::string> tokens;
   for (int i = 0; i < 2; ++i) {
     clock.Freeze(Noon() + 1 + i);

@@ -1,6 +1,7 @@
 #include "service/store/postgres/Connection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,13 @@ bool IsTransient(const char* state) {
 
 void IgnoreNotice(void*, const char*) {}
 
+std::atomic<std::int64_t> gRoundTrips{0};
+
 }  // namespace
+
+std::int64_t RoundTrips() { return gRoundTrips.load(); }
+
+void CountRoundTrip() { ++gRoundTrips; }
 
 int Result::Changes() const {
   const char* count = PQcmdTuples(result_);
@@ -97,6 +104,7 @@ Result Connection::Run(const char* sql, std::initializer_list<Param> params) {
   auto found = prepared_.find(sql);
   if (found == prepared_.end()) {
     std::string name = "s" + std::to_string(prepared_.size());
+    CountRoundTrip();
     Result prepared(PQprepare(handle_, name.c_str(), sql, 0, nullptr));
     if (PQresultStatus(prepared.result_) != PGRES_COMMAND_OK) Fail(prepared.result_, "prepare");
     found = prepared_.emplace(sql, std::move(name)).first;
@@ -112,6 +120,7 @@ Result Connection::Run(const char* sql, std::initializer_list<Param> params) {
     lengths.push_back(static_cast<int>(param.value_.size()));
     formats.push_back(param.binary_ ? 1 : 0);
   }
+  CountRoundTrip();
   Result result(PQexecPrepared(handle_, found->second.c_str(), static_cast<int>(params.size()),
                                values.data(), lengths.data(), formats.data(), 0));
   const ExecStatusType status = PQresultStatus(result.result_);
@@ -121,6 +130,7 @@ Result Connection::Run(const char* sql, std::initializer_list<Param> params) {
 
 void Connection::Execute(const char* sql) {
   EnsureOpen();
+  CountRoundTrip();
   Result result(PQexec(handle_, sql));
   const ExecStatusType status = PQresultStatus(result.result_);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.result_, "execute");
@@ -136,13 +146,21 @@ void Connection::Commit() {
   // again, it would commit nothing and answer success.
   EnsureOpen();
   inTransaction_ = false;
-  Execute("COMMIT");
+  try {
+    Execute("COMMIT");
+  } catch (...) {
+    events_.RolledBack();
+    throw;
+  }
+  events_.Committed();
 }
 
 void Connection::Rollback() noexcept {
   const bool open = inTransaction_;
   inTransaction_ = false;
+  events_.RolledBack();
   if (!open || PQstatus(handle_) != CONNECTION_OK) return;
+  CountRoundTrip();
   PQclear(PQexec(handle_, "ROLLBACK"));
 }
 

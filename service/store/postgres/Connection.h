@@ -13,6 +13,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "service/store/CommittedEvents.h"
+
 namespace korvana::service::postgres {
 
 // One parameter: an integer (sent as its decimal text), a text or bytes (sent as they are, so
@@ -54,6 +56,11 @@ class Result {
   PGresult* result_;
 };
 
+// The requests this process sent to PostgreSQL servers so far, through every Connection and the
+// Listener: statements, preparations, transaction commands. Each costs a round trip.
+std::int64_t RoundTrips();
+void CountRoundTrip();
+
 class Connection {
  public:
   // Connects; throws StoreError (Busy when the server cannot be reached).
@@ -71,6 +78,10 @@ class Connection {
   void Commit();
   void Rollback() noexcept;
 
+  bool InTransaction() const { return inTransaction_; }
+  // What this connection's statements changed, for the watcher of the engine.
+  CommittedEvents& Events() { return events_; }
+
  private:
   // Opens the connection again when the server dropped it; throws Busy when that fails or when
   // the connection broke inside a transaction, which is lost.
@@ -83,6 +94,7 @@ class Connection {
   bool inTransaction_ = false;
   // Keyed by the address of the statement's text: every statement is a literal.
   std::unordered_map<const char*, std::string> prepared_;
+  CommittedEvents events_;
 };
 
 }  // namespace korvana::service::postgres

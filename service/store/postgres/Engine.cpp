@@ -130,7 +130,13 @@ void PostgresConnection::EndSetUp() noexcept {
 }
 
 std::unique_ptr<StoreConnection> Engine::Connect() {
-  return std::make_unique<PostgresConnection>(url_);
+  return std::make_unique<PostgresConnection>(url_, events_);
+}
+
+void Engine::Watch(StoreEvents& events) {
+  listener_.reset();
+  events_ = &events;
+  listener_ = std::make_unique<Listener>(url_, events);
 }
 
 int Engine::VersionOf(Connection& connection) {

@@ -9,6 +9,7 @@
 
 #include "service/store/Store.h"
 #include "service/store/postgres/Connection.h"
+#include "service/store/postgres/Listener.h"
 #include "service/store/postgres/ThrottleStore.h"
 
 namespace korvana::service::postgres {
@@ -32,6 +33,9 @@ class MemberStore final : public service::MemberStore {
   std::int64_t Count() override;
 
  private:
+  // Tells the sessions whose token digests a deletion returned (first column).
+  void TellEnded(const Result& ended);
+
   Connection& db_;
 };
 
@@ -98,14 +102,16 @@ class QuotaStore final : public service::QuotaStore {
 
 class PostgresConnection final : public StoreConnection {
  public:
-  explicit PostgresConnection(std::string url)
+  PostgresConnection(std::string url, StoreEvents* events)
       : db_(std::move(url)),
         members_(db_),
         tasks_(db_),
         taskItems_(db_),
         chat_(db_),
         quotas_(db_),
-        throttle_(db_) {}
+        throttle_(db_) {
+    db_.Events().Watch(events);
+  }
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -145,6 +151,8 @@ class Engine final : public StoreEngine {
   // lock held by the migrating transaction).
   void Migrate(StoreConnection& connection) override;
   std::string Description() const override { return "PostgreSQL " + RedactedUrl(url_); }
+  // Starts the Listener, which hears what every process commits.
+  void Watch(StoreEvents& events) override;
 
   static int VersionOf(Connection& connection);
   // The URL with any password replaced by "***".
@@ -152,6 +160,8 @@ class Engine final : public StoreEngine {
 
  private:
   std::string url_;
+  StoreEvents* events_ = nullptr;
+  std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace korvana::service::postgres

@@ -1,5 +1,7 @@
 #include "service/store/postgres/Engine.h"
 
+#include "service/store/postgres/Listener.h"
+
 namespace korvana::service::postgres {
 namespace {
 
@@ -86,13 +88,27 @@ void MemberStore::AddSession(std::string_view tokenDigest, std::int64_t memberId
       {tokenDigest, memberId, std::int64_t{now}});
 }
 
+// Every process hears of the sessions that end (the notice goes out at the commit), and this one
+// as soon as its statement is committed.
 void MemberStore::PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince) {
-  db_.Run("DELETE FROM sessions WHERE last_used < $1::bigint", {std::int64_t{unusedSince}});
-  db_.Run(
-      "DELETE FROM sessions WHERE member_id = $1::bigint AND token_digest NOT IN ("
+  TellEnded(
+      db_.Run("WITH gone AS (DELETE FROM sessions WHERE last_used < $1::bigint "
+              "RETURNING token_digest) SELECT token_digest, pg_notify(" KORVANA_PG_SESSIONS_CHANNEL
+              ", encode(token_digest, 'hex')) FROM gone",
+              {std::int64_t{unusedSince}}));
+  TellEnded(db_.Run(
+      "WITH gone AS (DELETE FROM sessions WHERE member_id = $1::bigint AND token_digest NOT IN ("
       "SELECT token_digest FROM sessions WHERE member_id = $1::bigint "
-      "ORDER BY last_used DESC, created_at DESC LIMIT $2::bigint)",
-      {memberId, std::int64_t{keep}});
+      "ORDER BY last_used DESC, created_at DESC LIMIT $2::bigint) RETURNING token_digest) "
+      "SELECT token_digest, pg_notify(" KORVANA_PG_SESSIONS_CHANNEL
+      ", encode(token_digest, 'hex')) FROM gone",
+      {memberId, std::int64_t{keep}}));
+}
+
+void MemberStore::TellEnded(const Result& ended) {
+  for (int row = 0; row < ended.Rows(); ++row) {
+    db_.Events().SessionEnded(ended.Bytes(row, 0), db_.InTransaction());
+  }
 }
 
 std::optional<std::int64_t> MemberStore::MemberOfSession(std::string_view tokenDigest,
@@ -256,12 +272,16 @@ void TaskItemStore::Remove(std::int64_t itemId) {
   db_.Run("DELETE FROM task_items WHERE id = $1::bigint", {itemId});
 }
 
+// Every process hears of the message once it is committed; this one as soon as its commit
+// succeeded.
 void ChatStore::Send(std::int64_t senderId, std::int64_t receiverId, std::int64_t taskId,
                      std::string_view content, std::time_t now) {
   db_.Run(
-      "INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
-      "VALUES ($1::bigint, $2::bigint, $3::bigint, $4, $5::bigint)",
+      "WITH sent AS (INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
+      "VALUES ($1::bigint, $2::bigint, $3::bigint, $4, $5::bigint) RETURNING receiver_id) "
+      "SELECT pg_notify(" KORVANA_PG_MAIL_CHANNEL ", receiver_id::text) FROM sent",
       {senderId, receiverId, taskId, content, std::int64_t{now}});
+  db_.Events().MailArrived(receiverId, db_.InTransaction());
 }
 
 std::vector<StoredMessage> ChatStore::Undelivered(std::int64_t receiverId, int most) {

@@ -15,6 +15,7 @@ void ChatStore::Send(std::int64_t senderId, std::int64_t receiverId, std::int64_
       .Bind(4, content)
       .Bind(5, std::int64_t{now})
       .Run();
+  database_.Events().MailArrived(receiverId, database_.InTransaction());
 }
 
 bool ChatStore::HasUndelivered(std::int64_t receiverId) {

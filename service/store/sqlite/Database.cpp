@@ -59,6 +59,8 @@ std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(h
 
 int Database::Changes() const { return sqlite3_changes(handle_); }
 
+bool Database::InTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
 sqlite3_stmt* Database::Prepared(const char* sql) {
   auto found = prepared_.find(sql);
   if (found != prepared_.end()) return found->second;

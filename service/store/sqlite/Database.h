@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "service/store/CommittedEvents.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -30,10 +32,16 @@ class Database {
   sqlite3_stmt* Prepared(const char* sql);
   [[noreturn]] void Fail(int code, const char* during) const;
 
+  // Inside a transaction (BEGIN ... COMMIT), where what a statement changes is not committed yet.
+  bool InTransaction() const;
+  // What this connection's statements changed, for the watcher of the engine.
+  CommittedEvents& Events() { return events_; }
+
  private:
   sqlite3* handle_ = nullptr;
   // Keyed by the address of the statement's text: every statement is a literal.
   std::unordered_map<const char*, sqlite3_stmt*> prepared_;
+  CommittedEvents events_;
 };
 
 }  // namespace korvana::service::sqlite

@@ -5,6 +5,7 @@
 namespace korvana::service::sqlite {
 
 void Connection::Rollback() noexcept {
+  database_.Events().RolledBack();
   try {
     database_.Execute("ROLLBACK");
   } catch (...) {
@@ -13,7 +14,14 @@ void Connection::Rollback() noexcept {
   }
 }
 
-std::unique_ptr<StoreConnection> Engine::Connect() { return std::make_unique<Connection>(path_); }
+std::unique_ptr<StoreConnection> Engine::Connect() {
+  return std::make_unique<Connection>(path_, events_);
+}
+
+void Engine::Watch(StoreEvents& events) {
+  events_ = &events;
+  events.Hearing(true);
+}
 
 void Engine::Migrate(StoreConnection& connection) {
   Schema::Migrate(static_cast<Connection&>(connection).Handle());

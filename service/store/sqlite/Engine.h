@@ -20,14 +20,16 @@ namespace korvana::service::sqlite {
 
 class Connection final : public StoreConnection {
  public:
-  explicit Connection(const std::string& path)
+  Connection(const std::string& path, StoreEvents* events)
       : database_(path),
         members_(database_),
         tasks_(database_),
         taskItems_(database_),
         chat_(database_),
         quotas_(database_),
-        throttle_(database_) {}
+        throttle_(database_) {
+    database_.Events().Watch(events);
+  }
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -38,7 +40,10 @@ class Connection final : public StoreConnection {
   // BEGIN IMMEDIATE: taking the write lock at the start means a transaction never fails half
   // way because another connection wrote first; it waits at the start instead.
   void Begin() override { database_.Execute("BEGIN IMMEDIATE"); }
-  void Commit() override { database_.Execute("COMMIT"); }
+  void Commit() override {
+    database_.Execute("COMMIT");
+    database_.Events().Committed();
+  }
   void Rollback() noexcept override;
   service::ThrottleStore& Throttle() override { return throttle_; }
   // A file has one service process, which does its set-up before it serves: there is nobody
@@ -65,9 +70,12 @@ class Engine final : public StoreEngine {
   std::unique_ptr<StoreConnection> Connect() override;
   void Migrate(StoreConnection& connection) override;
   std::string Description() const override { return "SQLite file " + path_; }
+  // The file has this one process: its connections' events are all there is to hear.
+  void Watch(StoreEvents& events) override;
 
  private:
   std::string path_;
+  StoreEvents* events_ = nullptr;
 };
 
 }  // namespace korvana::service::sqlite

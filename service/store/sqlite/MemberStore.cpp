@@ -1,6 +1,8 @@
 #include "service/store/sqlite/MemberStore.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "service/store/sqlite/Statement.h"
 
@@ -73,13 +75,27 @@ void MemberStore::AddSession(std::string_view tokenDigest, std::int64_t memberId
 }
 
 void MemberStore::PruneSessions(std::int64_t memberId, int keep, std::time_t unusedSince) {
-  Statement expire(database_, "DELETE FROM sessions WHERE last_used < ?1");
-  expire.Bind(1, std::int64_t{unusedSince}).Run();
+  {
+    Statement expire(database_, "DELETE FROM sessions WHERE last_used < ?1 RETURNING token_digest");
+    expire.Bind(1, std::int64_t{unusedSince});
+    TellEnded(expire);
+  }
   Statement trim(database_,
                  "DELETE FROM sessions WHERE member_id = ?1 AND token_digest NOT IN ("
                  "SELECT token_digest FROM sessions WHERE member_id = ?1 "
-                 "ORDER BY last_used DESC, created_at DESC LIMIT ?2)");
-  trim.Bind(1, memberId).Bind(2, std::int64_t{keep}).Run();
+                 "ORDER BY last_used DESC, created_at DESC LIMIT ?2) RETURNING token_digest");
+  trim.Bind(1, memberId).Bind(2, std::int64_t{keep});
+  TellEnded(trim);
+}
+
+void MemberStore::TellEnded(Statement& deletion) {
+  std::vector<std::string> ended;
+  while (deletion.Step()) ended.push_back(deletion.Text(0));
+  // Outside a transaction the deletion is committed once it finished: only then is it told.
+  deletion.Reset();
+  for (const std::string& digest : ended) {
+    database_.Events().SessionEnded(digest, database_.InTransaction());
+  }
 }
 
 std::optional<std::int64_t> MemberStore::MemberOfSession(std::string_view tokenDigest,

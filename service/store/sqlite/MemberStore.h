@@ -2,6 +2,7 @@
 
 #include "service/store/Store.h"
 #include "service/store/sqlite/Database.h"
+#include "service/store/sqlite/Statement.h"
 
 namespace korvana::service::sqlite {
 
@@ -24,6 +25,9 @@ class MemberStore final : public service::MemberStore {
   std::int64_t Count() override;
 
  private:
+  // Steps through a deletion returning token digests and tells the sessions it ended.
+  void TellEnded(Statement& deletion);
+
   Database& database_;
 };
 

@@ -8,6 +8,7 @@ WriteTransaction::WriteTransaction(Database& database) : database_(database) {
 
 WriteTransaction::~WriteTransaction() {
   if (!open_) return;
+  database_.Events().RolledBack();
   try {
     database_.Execute("ROLLBACK");
   } catch (...) {
@@ -19,6 +20,7 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::Commit() {
   database_.Execute("COMMIT");
   open_ = false;
+  database_.Events().Committed();
 }
 
 }  // namespace korvana::service::sqlite
