@@ -9,6 +9,7 @@
 
 #include "service/store/Store.h"
 #include "service/store/postgres/Connection.h"
+#include "service/store/postgres/ReleaseStore.h"
 
 namespace korvana::service::postgres {
 
@@ -103,7 +104,8 @@ class PostgresConnection final : public StoreConnection {
         tasks_(db_),
         taskItems_(db_),
         chat_(db_),
-        quotas_(db_) {}
+        quotas_(db_),
+        releases_(db_) {}
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -115,6 +117,8 @@ class PostgresConnection final : public StoreConnection {
   void Commit() override { db_.Commit(); }
   void Rollback() noexcept override { db_.Rollback(); }
 
+  service::ReleaseStore& Releases() override { return releases_; }
+
   Connection& Handle() { return db_; }
 
  private:
@@ -124,6 +128,7 @@ class PostgresConnection final : public StoreConnection {
   TaskItemStore taskItems_;
   ChatStore chat_;
   QuotaStore quotas_;
+  ReleaseStore releases_;
 };
 
 class Engine final : public StoreEngine {

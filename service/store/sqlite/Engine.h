@@ -12,6 +12,7 @@
 #include "service/store/sqlite/Database.h"
 #include "service/store/sqlite/MemberStore.h"
 #include "service/store/sqlite/QuotaStore.h"
+#include "service/store/sqlite/ReleaseStore.h"
 #include "service/store/sqlite/TaskItemStore.h"
 #include "service/store/sqlite/TaskStore.h"
 
@@ -25,7 +26,8 @@ class Connection final : public StoreConnection {
         tasks_(database_),
         taskItems_(database_),
         chat_(database_),
-        quotas_(database_) {}
+        quotas_(database_),
+        releases_(database_) {}
 
   service::MemberStore& Members() override { return members_; }
   service::TaskStore& Tasks() override { return tasks_; }
@@ -39,6 +41,8 @@ class Connection final : public StoreConnection {
   void Commit() override { database_.Execute("COMMIT"); }
   void Rollback() noexcept override;
 
+  service::ReleaseStore& Releases() override { return releases_; }
+
   Database& Handle() { return database_; }
 
  private:
@@ -48,6 +52,7 @@ class Connection final : public StoreConnection {
   TaskItemStore taskItems_;
   ChatStore chat_;
   QuotaStore quotas_;
+  ReleaseStore releases_;
 };
 
 class Engine final : public StoreEngine {
