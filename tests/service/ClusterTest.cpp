@@ -16,8 +16,8 @@
 #include "net/Http.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
-#include "service/StoreEngines.h"
 #include "platform/sys/FileVersion.h"
+#include "service/StoreEngines.h"
 #include "service/api/Clock.h"
 #include "service/api/ReleasePublisher.h"
 #include "tests/fixtures/InProcessService.h"
@@ -277,13 +277,14 @@ TEST_F(ClusterTest, NoNodeAnnouncesAVersionWhoseProgramItDoesNotServe) {
   const std::string updates[] = {nodes_[0]->UpdateUrl(), nodes_[1]->UpdateUrl()};
   std::atomic<bool> publishing{true};
   std::atomic<int> rounds{0};
+  std::atomic<int> asking{2};
   std::mutex lock;
   std::vector<std::string> faults;
   const auto fault = [&](const std::string& what) {
     std::lock_guard<std::mutex> guard(lock);
     faults.push_back(what);
   };
-  const auto ask = [&](const std::string& announcer) {
+  const auto askUntilDone = [&](const std::string& announcer) {
     for (bool last = false; !last; ++rounds) {
       last = !publishing;
       std::string document;
@@ -307,13 +308,17 @@ TEST_F(ClusterTest, NoNodeAnnouncesAVersionWhoseProgramItDoesNotServe) {
       }
     }
   };
+  const auto ask = [&](const std::string& announcer) {
+    askUntilDone(announcer);
+    --asking;
+  };
   std::vector<std::thread> clients;
   for (const std::string& node : updates) clients.emplace_back(ask, node);
   for (std::size_t next = 1; next < order.size(); ++next) {
     // A few clients' rounds between two releases, so that publishes meet requests.
     const int before = rounds;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rounds < before + 2 && std::chrono::steady_clock::now() < deadline) {
+    while (rounds < before + 2 && asking > 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::yield();
     }
     publish(order[next]);

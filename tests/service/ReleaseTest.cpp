@@ -90,8 +90,7 @@ TEST_P(ReleaseTest, AFaultyReleaseIsRefusedAndTheCurrentOneStaysServed) {
        "not well-formed"},
       {"an entity in a document type",
        [&](const TestRelease& next) {
-         writeFile(next.folder / "version.xml",
-                   "<!DOCTYPE v [<!ENTITY n \"1.0.0.7\">]><v>&n;</v>");
+         writeFile(next.folder / "version.xml", "<!DOCTYPE v [<!ENTITY n \"1.0.0.7\">]><v>&n;</v>");
        },
        "document type"},
       {"a line break after the version",
