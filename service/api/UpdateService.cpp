@@ -60,8 +60,8 @@ HttpAnswer UpdateService::Handle(const HttpRequest& request, int worker) {
 
 HttpAnswer UpdateService::Published(bool version, int worker) {
   return store_(worker, [this, version](StoreConnection& store) {
-    // Both answers come from the one release read here: a version is announced only by a
-    // request that would also have sent its program.
+    // Version and program are one stored release, read fresh: after this node announced a
+    // version, any node's next program answer is that release's program or a newer one's.
     const std::shared_ptr<const ServedRelease> current = releases_.Current(store.Releases());
     HttpAnswer answer;
     if (version) {
