@@ -165,9 +165,10 @@ TEST_P(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
   {
     // The tables and indexes as the version before left them.
     ExecuteSql(
-        Sql("DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=3;",
+        Sql("DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE releases;"
+            "PRAGMA user_version=3;",
             "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE hall_version;"
-            "DROP TABLE delivery_claims;"
+            "DROP TABLE delivery_claims; DROP TABLE releases;"
             "UPDATE schema_version SET version = 3;"));
   }
   StartService();

@@ -312,7 +312,8 @@ TEST_P(SqliteTaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
     sqlite::Database database(DatabasePath().string());
     database.Execute(
         "DROP INDEX tasks_hall; CREATE INDEX tasks_created ON tasks(created_at, id);"
-        "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=2;");
+        "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE releases;"
+        "PRAGMA user_version=2;");
   }
   StartService();
   EXPECT_EQ(Answer(api::ListTasks(api, u"")), whole);
