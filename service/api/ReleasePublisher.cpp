@@ -1,7 +1,6 @@
 #include "service/api/ReleasePublisher.h"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -36,9 +35,11 @@ std::optional<std::string> ReadAtMost(const std::filesystem::path& folder, const
     return std::nullopt;
   }
   std::ifstream file(path, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file && !file.eof()) {
-    problem = "cannot read " + path.string();
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(size));
+  // A file that changed its length meanwhile is being written: not a release to publish.
+  if (!file || file.peek() != std::ifstream::traits_type::eof()) {
+    problem = "cannot read " + path.string() + " whole (is it being written?)";
     return std::nullopt;
   }
   return bytes;
