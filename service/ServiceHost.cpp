@@ -70,14 +70,19 @@ std::time_t StartClock(const ServiceOptions& options, Clock& clock) {
 ServiceHost::ServiceHost(const ServiceOptions& options, Clock& clock)
     : api_(OpenStoreEngine(options.database), options.threads, options.passwordCost, clock,
            SettingsOf(options)),
-      update_(options.releaseFolder),
+      update_(options.releaseFolder,
+              [this](int worker, const UpdateService::StoreWork& work) {
+                return api_.Guarded(worker, work);
+              }),
       server_(options.threads, options.limits) {
   const std::time_t now = StartClock(options, clock);
   if (options.demo) DemoData::FillIfEmpty(api_.FirstConnection(), api_.Hasher(), now);
   HttpHandler api = [this](const HttpRequest& request, int worker) {
     return api_.Handle(request, worker);
   };
-  HttpHandler update = [this](const HttpRequest& request, int) { return update_.Handle(request); };
+  HttpHandler update = [this](const HttpRequest& request, int worker) {
+    return update_.Handle(request, worker);
+  };
   if (options.logRequests) {
     api = Logged(std::move(api));
     update = Logged(std::move(update));

@@ -7,6 +7,7 @@
 #include "service/StoreEngines.h"
 #include "service/api/Clock.h"
 #include "service/api/LoginThrottle.h"
+#include "service/api/ReleaseCheck.h"
 #include "service/api/TextLimits.h"
 
 namespace korvana::service {
@@ -44,6 +45,9 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
     options.updateAddress = value;
   } else if (name == "--release") {
     options.releaseFolder = value;
+  } else if (name == "--publish-release") {
+    if (value.empty()) return false;
+    options.publishRelease = value;
   } else if (name == "--threads") {
     return ParseCount(value, 1, 64, options.threads);
   } else if (name == "--max-connections") {
@@ -88,7 +92,7 @@ bool ApplyValue(const std::string& name, const std::string& value, ServiceOption
 
 bool TakesValue(const std::string& name) {
   for (const char* option :
-       {"--api", "--update", "--release", "--threads", "--max-connections",
+       {"--api", "--update", "--release", "--publish-release", "--threads", "--max-connections",
         "--max-connections-per-peer", "--hall-tasks", "--session-days", "--sessions-per-member",
         "--hall-tasks-per-member", "--tasks-per-day", "--task-items-per-day", "--chats-per-minute",
         "--chats-per-receiver", "--sign-ups-per-address", "--chat-days", "--trusted-proxy",
@@ -236,6 +240,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
         "PGPASSWORD or the PGPASSFILE file, or give the URL in " +
         std::string(kDatabaseSetting));
   }
+  if (!options.publishRelease.empty() && !options.releaseFolder.empty()) {
+    return fail("--publish-release publishes into the database; --release serves a folder instead");
+  }
   if (options.database.empty()) options.database = databaseSetting;
   if (!result.help && options.database.empty()) result.error = "no database given";
   return result;
@@ -244,6 +251,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
 std::string UsageText() {
   std::string text =
       "Usage: korvana-service [options] DATABASE\n"
+      "       korvana-service --publish-release DIR DATABASE\n"
       "\n"
       "The reference Korvana service (members, tasks, task management, chat) and update\n"
       "server, kept in the SQLite file DATABASE, which is created when it does not exist,\n"
@@ -262,12 +270,22 @@ std::string UsageText() {
       "                         Port 0 picks a free port. Once both listen, one line names\n"
       "                         them on standard output:\n"
       "                           korvana-service api=HOST:PORT update=HOST:PORT\n"
-      "  --release DIR          release folder of the update server: GET /version.xml\n"
-      "                         serves DIR/version.xml and GET /files/main.exe serves\n"
-      "                         DIR/files/main.exe (the signed main program). Without it,\n"
-      "                         or without DIR/version.xml, the version is "
-      "<version>" KORVANA_PUBLISHED_VERSION
+      "  --publish-release DIR  publish the release folder DIR (korvana-sign release writes\n"
+      "                         it: DIR/version.xml and DIR/files/main.exe, the signed main\n"
+      "                         program) into DATABASE and end. Every service on DATABASE\n"
+      "                         serves it from its next request: GET /version.xml the\n"
+      "                         version, GET /files/main.exe the program. The version must\n"
+      "                         be newer than the current release's and the one the program\n"
+      "                         carries, the program signed and at most " +
+      std::to_string(ReleaseCheck::kMaxProgramBytes >> 20) +
+      " MiB. Publishing\n"
+      "                         the current release again changes nothing. Before the first\n"
+      "                         release the version is <version>" KORVANA_PUBLISHED_VERSION
       "</version>\n"
+      "                         and there is no program\n"
+      "  --release DIR          serve the folder DIR instead, as its files are at each\n"
+      "                         request, and not the releases in DATABASE (one machine;\n"
+      "                         without DIR/version.xml the version is the built-in one)\n"
       "  --demo                 fill a new, empty database with demo members, tasks and\n"
       "                         task items (see below); a database with members is left alone\n"
       "  --threads N            worker threads, each with its own database connection\n"

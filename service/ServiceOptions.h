@@ -18,7 +18,10 @@ struct ServiceOptions {
   std::string database;
   std::string apiAddress = "127.0.0.1:9501";
   std::string updateAddress = "127.0.0.1:9500";
-  std::string releaseFolder;  // empty: the built-in version, no program to download
+  // Empty: the release published into the database, or before any, the built-in version.
+  std::string releaseFolder;
+  // Not empty: publish this release folder into the database and end (no service runs).
+  std::string publishRelease;
   bool demo = false;
   int threads = 4;
   PasswordCost passwordCost = PasswordCost::Interactive;

@@ -3,11 +3,13 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "service/PublishRelease.h"
 #include "service/ServiceHost.h"
 #include "service/ServiceOptions.h"
 #include "service/StopSignal.h"
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
   if (!commandLine.error.empty()) {
     std::cerr << "korvana-service: " << commandLine.error << "\n(--help tells more)\n";
     return 2;
+  }
+  if (!commandLine.options.publishRelease.empty()) {
+    return PublishRelease(commandLine.options, std::time(nullptr), std::cout, std::cerr);
   }
   // Answers of tens or hundreds of KiB are built and dropped on every request. By default the
   // allocator hands such blocks back to the system each time and takes them again, fresh pages

@@ -1,6 +1,6 @@
 #pragma once
 
-// A release folder as the update server serves it (korvana-service --release DIR):
+// A release folder as the update server publishes it (korvana-service --publish-release DIR):
 //   DIR/files/main.exe   the main program with its signature trailer
 //   DIR/version.xml      the version that the client's check compares with its own
 

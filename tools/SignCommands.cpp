@@ -27,7 +27,7 @@ constexpr const char* kToolHelp =
     "  keygen    make a release key pair\n"
     "  sign      append a signature to a program\n"
     "  verify    check a signed program\n"
-    "  release   write a release folder for korvana-service --release\n"
+    "  release   write a release folder for korvana-service --publish-release\n"
     "\n"
     "korvana-sign COMMAND --help tells more.\n";
 
@@ -53,7 +53,7 @@ constexpr const char* kVerifyHelp =
 constexpr const char* kReleaseHelp =
     "Usage: korvana-sign release --key KEYFILE --version A.B.C.D PROGRAM FOLDER\n"
     "\n"
-    "Writes the release folder that korvana-service --release FOLDER serves:\n"
+    "Writes the release folder that korvana-service --publish-release FOLDER publishes:\n"
     "FOLDER/files/main.exe (PROGRAM, signed) and FOLDER/version.xml (the version).\n"
     "A.B.C.D is four numbers up to 65535 without leading zeros, and must be PROGRAM's own\n"
     "file version: the Updater installs a release only when the version signed inside the\n"

@@ -33,10 +33,13 @@ class ApiService {
   StoreConnection& FirstConnection() { return *connections_.front(); }
   const PasswordHasher& Hasher() const { return context_.hasher; }
 
+  // Runs `work` with the worker's connection; a refusal or a store failure becomes its status
+  // (503 while the database is busy or away). The update server reaches the database this way.
+  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(StoreConnection&)>& work);
+
  private:
   // The housekeeping, when it is due, with the worker's database before its request.
   void KeepHouse(int worker);
-  HttpAnswer Guarded(int worker, const std::function<HttpAnswer(StoreConnection&)>& work);
   HttpAnswer Route(const HttpRequest& request, StoreConnection& store);
 
   ApiContext context_;

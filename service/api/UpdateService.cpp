@@ -11,6 +11,8 @@
 namespace korvana::service {
 namespace {
 
+constexpr const char* kProgramType = "application/octet-stream";
+
 HttpAnswer StatusAnswer(int status) {
   HttpAnswer answer;
   answer.status = status;
@@ -31,14 +33,14 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-UpdateService::UpdateService(std::filesystem::path releaseFolder)
-    : releaseFolder_(std::move(releaseFolder)) {}
+UpdateService::UpdateService(std::filesystem::path releaseFolder, StoreAccess store)
+    : releaseFolder_(std::move(releaseFolder)), store_(std::move(store)) {}
 
 std::string UpdateService::DefaultVersionDocument() {
   return "<version>" KORVANA_PUBLISHED_VERSION "</version>";
 }
 
-HttpAnswer UpdateService::Handle(const HttpRequest& request) const {
+HttpAnswer UpdateService::Handle(const HttpRequest& request, int worker) {
   const std::string_view target = request.target;
   const std::string_view path = target.substr(0, target.find('?'));
   const bool version = path == "/version.xml";
@@ -48,28 +50,48 @@ HttpAnswer UpdateService::Handle(const HttpRequest& request) const {
   if (request.method != HttpRequest::Method::Get && request.method != HttpRequest::Method::Head) {
     return StatusAnswer(405);
   }
+  if (releaseFolder_.empty()) return Published(version, worker);
   try {
-    return version ? Version() : MainProgram();
+    return version ? FolderVersion() : FolderProgram();
   } catch (const std::exception&) {
     return StatusAnswer(500);
   }
 }
 
-HttpAnswer UpdateService::Version() const {
+HttpAnswer UpdateService::Published(bool version, int worker) {
+  return store_(worker, [this, version](StoreConnection& store) {
+    // Version and program are one stored release, read fresh: after this node announced a
+    // version, any node's next program answer is that release's program or a newer one's.
+    const std::shared_ptr<const ServedRelease> current = releases_.Current(store.Releases());
+    HttpAnswer answer;
+    if (version) {
+      if (current) {
+        answer.sharedBody = current->versionDocument;
+      } else {
+        answer.body = DefaultVersionDocument();
+      }
+      return answer;
+    }
+    if (!current) return StatusAnswer(404);
+    answer.contentType = kProgramType;
+    answer.sharedBody = current->program;
+    return answer;
+  });
+}
+
+HttpAnswer UpdateService::FolderVersion() const {
   HttpAnswer answer;
-  std::optional<std::string> published;
-  if (!releaseFolder_.empty()) published = ReadWholeFile(releaseFolder_ / "version.xml");
+  std::optional<std::string> published = ReadWholeFile(releaseFolder_ / "version.xml");
   answer.body = published ? std::move(*published) : DefaultVersionDocument();
   return answer;
 }
 
-HttpAnswer UpdateService::MainProgram() const {
-  if (releaseFolder_.empty()) return StatusAnswer(404);
+HttpAnswer UpdateService::FolderProgram() const {
   // Sent from disk piece by piece: many clients updating at once must not each hold a copy.
   auto program = OpenFile::Open(releaseFolder_ / "files" / "main.exe");
   if (!program) return StatusAnswer(404);
   HttpAnswer answer;
-  answer.contentType = "application/octet-stream";
+  answer.contentType = kProgramType;
   answer.file = std::move(program);
   return answer;
 }

@@ -215,6 +215,7 @@ class ThrottleStore {
   virtual void Prune(std::time_t now, std::int64_t windowSeconds, std::int64_t maxCounts,
                      std::int64_t maxAccounts) = 0;
 };
+class ReleaseStore;
 
 // One connection to the database, used by one thread at a time.
 class StoreConnection {
@@ -239,6 +240,7 @@ class StoreConnection {
   // an empty database. Outside transactions; SetUpLock is the way to use them.
   virtual void BeginSetUp() = 0;
   virtual void EndSetUp() noexcept = 0;
+  virtual ReleaseStore& Releases() = 0;
 };
 
 // Begin ... Commit; rolls back unless committed.
@@ -314,6 +316,36 @@ class StoreEngine {
 };
 
 // The schema version both engines bring their databases to.
-inline constexpr int kStoreSchemaVersion = 5;
+inline constexpr int kStoreSchemaVersion = 6;
+
+// A release of the client as the update server serves it: the version document and the signed
+// main program, kept together so that no process ever sees the one without the other.
+struct StoredRelease {
+  std::int64_t sequence = 0;  // grows with every release published; the highest is current
+  std::string version;        // the version both name, "1.0.0.6"
+  std::string versionDocument;
+  std::string program;
+  std::string programDigest;
+  std::time_t publishedAt = 0;
+};
+
+// The releases every process sharing the database serves: the current one, and the one before
+// it for a while; older ones are deleted as the next is published.
+class ReleaseStore {
+ public:
+  virtual ~ReleaseStore() = default;
+
+  // The sequence of the current release, read fresh; nothing before the first publish.
+  virtual std::optional<std::int64_t> CurrentSequence() = 0;
+  // The release of that sequence, its program included; nothing when it is gone.
+  virtual std::optional<StoredRelease> Find(std::int64_t sequence) = 0;
+  // In a transaction of its own, one publisher at a time however many processes publish: shows
+  // `accept` the current release, when there is one (without its program), and if it agrees
+  // stores `release` as the new current one and deletes all but the one before it. The new
+  // release's sequence; nothing when `accept` refused and nothing changed.
+  virtual std::optional<std::int64_t> Publish(
+      const StoredRelease& release, std::time_t now,
+      const std::function<bool(const StoredRelease& current)>& accept) = 0;
+};
 
 }  // namespace korvana::service

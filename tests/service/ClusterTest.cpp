@@ -17,12 +17,16 @@
 #include "net/Http.h"
 #include "net/ServiceApi.h"
 #include "net/TextHelpers.h"
+#include "platform/sys/FileVersion.h"
 #include "service/DemoData.h"
 #include "service/StoreEngines.h"
 #include "service/api/Clock.h"
+#include "service/api/ReleasePublisher.h"
 #include "service/store/postgres/Connection.h"
 #include "tests/fixtures/InProcessService.h"
+#include "tests/fixtures/TempFolders.h"
 #include "tests/service/RawHttp.h"
+#include "tests/service/ReleaseFolders.h"
 #include "tests/service/TestDatabase.h"
 
 namespace korvana::service::test {
@@ -461,6 +465,103 @@ TEST_F(ClusterSessionTest, ASessionEndedThroughOneNodeIsRefusedByBoth) {
   EXPECT_EQ(Status(api::GetProfile(b, publisher.token)), 403);
   for (const std::string& api : {a, b}) {
     EXPECT_EQ(Status(api::GetMessages(api, login->token)), 200) << "the new session";
+  }
+}
+
+// A release published into the shared store shows on the next update answer of every node:
+// the version and the program, byte for byte, and the next release replaces both on both.
+TEST_F(ClusterTest, AReleasePublishedOnceIsServedByEveryNode) {
+  korvana::test::TempFolder temp{"korvana-releases"};
+  const auto store = OpenStoreEngine(database_->Url())->Connect();
+  for (const char* version : {"1.0.0.6", "1.0.0.7"}) {
+    const TestRelease release = WriteTestRelease(temp.Path() / version, version);
+    const auto outcome = ReleasePublisher::Publish(*store, release.folder, 0);
+    ASSERT_EQ(outcome.kind, ReleasePublisher::Outcome::Kind::Published) << outcome.message;
+    for (const auto& node : nodes_) {
+      std::string answer;
+      EXPECT_EQ(HttpGet(node->UpdateUrl() + "/version.xml", answer), 200);
+      EXPECT_EQ(answer, release.document) << node->UpdateUrl();
+      EXPECT_EQ(HttpGet(node->UpdateUrl() + "/files/main.exe", answer), 200);
+      EXPECT_TRUE(answer == release.program) << node->UpdateUrl() << " " << version;
+    }
+  }
+}
+
+// Releases published one after another while clients ask both nodes: whichever version a node
+// announces, every node then sends that release's program or a newer one's, signed and whole,
+// never an older one and never none.
+TEST_F(ClusterTest, NoNodeAnnouncesAVersionWhoseProgramItDoesNotServe) {
+  korvana::test::TempFolder temp{"korvana-releases"};
+  std::map<std::string, TestRelease> releases;
+  std::vector<std::string> order;
+  for (int build = 6; build < 14; ++build) {
+    const std::string version = "1.0.0." + std::to_string(build);
+    releases[version] = WriteTestRelease(temp.Path() / version, version);
+    order.push_back(version);
+  }
+  const auto store = OpenStoreEngine(database_->Url())->Connect();
+  const auto publish = [&](const std::string& version) {
+    const auto outcome = ReleasePublisher::Publish(*store, releases[version].folder, 0);
+    EXPECT_EQ(outcome.kind, ReleasePublisher::Outcome::Kind::Published) << outcome.message;
+  };
+  publish(order.front());
+
+  const std::string updates[] = {nodes_[0]->UpdateUrl(), nodes_[1]->UpdateUrl()};
+  std::atomic<bool> publishing{true};
+  std::atomic<int> rounds{0};
+  std::atomic<int> asking{2};
+  std::mutex lock;
+  std::vector<std::string> faults;
+  const auto fault = [&](const std::string& what) {
+    std::lock_guard<std::mutex> guard(lock);
+    faults.push_back(what);
+  };
+  const auto askUntilDone = [&](const std::string& announcer) {
+    for (bool last = false; !last; ++rounds) {
+      last = !publishing;
+      std::string document;
+      if (HttpGet(announcer + "/version.xml", document) != 200) return fault("no version");
+      const std::string announced = WideToUtf8(ReadRootText(document).value_or(u""));
+      const auto found = releases.find(announced);
+      if (found == releases.end() || found->second.document != document) {
+        return fault("announced " + announced);
+      }
+      for (const std::string& node : updates) {
+        std::string program;
+        if (HttpGet(node + "/files/main.exe", program) != 200) {
+          return fault(node + " sent no program after " + announced);
+        }
+        const std::optional<std::string> sent = SignedVersionOf(program);
+        if (!sent || releases.at(*sent).program != program ||
+            sys::ParseFileVersion(*sent) < sys::ParseFileVersion(announced)) {
+          return fault(node + " sent " + sent.value_or("a damaged program") + " after " +
+                       announced);
+        }
+      }
+    }
+  };
+  const auto ask = [&](const std::string& announcer) {
+    askUntilDone(announcer);
+    --asking;
+  };
+  std::vector<std::thread> clients;
+  for (const std::string& node : updates) clients.emplace_back(ask, node);
+  for (std::size_t next = 1; next < order.size(); ++next) {
+    // A few clients' rounds between two releases, so that publishes meet requests.
+    const int before = rounds;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rounds < before + 2 && asking > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    publish(order[next]);
+  }
+  publishing = false;
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  for (const std::string& node : updates) {
+    std::string document;
+    EXPECT_EQ(HttpGet(node + "/version.xml", document), 200);
+    EXPECT_EQ(document, releases[order.back()].document) << node;
   }
 }
 

@@ -9,10 +9,12 @@
 #include <filesystem>
 
 #include "net/AnswerReaders.h"
+#include "net/Http.h"
 #include "net/ServiceApi.h"
 #include "service/StoreEngines.h"
 #include "tests/fixtures/ServiceProcess.h"
 #include "tests/fixtures/TempFolders.h"
+#include "tests/service/ReleaseFolders.h"
 #include "tests/service/TestDatabase.h"
 
 namespace korvana::service::test {
@@ -137,6 +139,8 @@ TEST_P(ProgramTest, WrongCommandLinesEndWithStatusTwo) {
       // The password of a URL never stands on a command line.
       {"--database", "postgresql://korvana:s3cret@127.0.0.1/korvana"},
       {"postgresql://127.0.0.1/korvana?password=s3cret"},
+      {"--publish-release", "", database},
+      {"--publish-release", "release", "--release", "release", database},
   };
   for (const auto& arguments : wrong) {
     ServiceProcess service(arguments, ErrorFile());
@@ -158,6 +162,7 @@ TEST_P(ProgramTest, HelpDescribesTheOptionsAndTheDemoLogins) {
                                 "--update",
                                 "127.0.0.1:9500",
                                 "--release",
+                                "--publish-release",
                                 "--demo",
                                 "--database",
                                 "postgresql://",
@@ -203,6 +208,42 @@ TEST_P(ProgramTest, AnAddressInUseEndsTheStartWithAnError) {
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_NE(second.ErrorOutput().find(taken), std::string::npos) << second.ErrorOutput();
   EXPECT_EQ(first.Stop(SIGTERM), 0);
+}
+
+// korvana-service --publish-release publishes and ends: status 0 and a line on standard output
+// while the release is the current one, 1 and the reason on standard error when it is refused;
+// the service then serves what was published.
+TEST_P(ProgramTest, PublishReleaseStoresTheReleaseAndEnds) {
+  const auto publish = [&](const std::filesystem::path& release, std::string& output) {
+    std::vector<std::string> arguments = {"--publish-release", release.string()};
+    if (postgres) {
+      arguments.insert(arguments.end(), {"--database", postgres->Url()});
+    } else {
+      arguments.push_back(database);
+    }
+    ServiceProcess command(arguments, ErrorFile());
+    output = command.ReadOutput();
+    const int status = command.Wait();
+    output += command.ErrorOutput();
+    return status;
+  };
+  const TestRelease release = WriteTestRelease(folder / "release", "1.0.0.6");
+  std::string output;
+  EXPECT_EQ(publish(release.folder, output), 0);
+  EXPECT_EQ(output.rfind("korvana-service: published release 1.0.0.6 ", 0), 0u) << output;
+  EXPECT_EQ(publish(release.folder, output), 0);
+  EXPECT_NE(output.find("already the current one"), std::string::npos) << output;
+  EXPECT_EQ(publish(folder / "nowhere", output), 1);
+  EXPECT_NE(output.find("refused: "), std::string::npos) << output;
+
+  ServiceProcess service(FreePorts(), ErrorFile());
+  ASSERT_TRUE(service.WaitUntilReady()) << service.ErrorOutput();
+  std::string answer;
+  ASSERT_EQ(Perform(api::GetVersionInfo(service.UpdateBase()), answer), 200);
+  EXPECT_EQ(answer, release.document);
+  ASSERT_EQ(HttpGet(api::DownloadMainProgramUrl(service.UpdateBase()), answer), 200);
+  EXPECT_TRUE(answer == release.program);
+  EXPECT_EQ(service.Stop(SIGTERM), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProgramTest, EveryEngine(), TestEngineName);

@@ -165,11 +165,11 @@ TEST_P(MigrationTest, TheVersionBeforeQuotasOpensWithEverythingAsStored) {
   {
     // The tables and indexes as the version before left them.
     ExecuteSql(
-        Sql("DROP TABLE login_failures; DROP TABLE login_peers;"
+        Sql("DROP TABLE login_failures; DROP TABLE login_peers; DROP TABLE releases;"
             "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=3;",
             "DROP TABLE login_failures; DROP TABLE login_peers;"
             "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; DROP TABLE hall_version;"
-            "DROP TABLE delivery_claims;"
+            "DROP TABLE delivery_claims; DROP TABLE releases;"
             "UPDATE schema_version SET version = 3;"));
   }
   StartService();

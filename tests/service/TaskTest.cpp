@@ -312,7 +312,7 @@ TEST_P(SqliteTaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
     sqlite::Database database(DatabasePath().string());
     database.Execute(
         "DROP INDEX tasks_hall; CREATE INDEX tasks_created ON tasks(created_at, id);"
-        "DROP TABLE login_failures; DROP TABLE login_peers;"
+        "DROP TABLE login_failures; DROP TABLE login_peers; DROP TABLE releases;"
         "DROP TABLE quota_counts; DROP INDEX messages_delivered_age; PRAGMA user_version=2;");
   }
   StartService();

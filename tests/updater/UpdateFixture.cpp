@@ -33,6 +33,21 @@ std::unique_ptr<ServiceProcess> StartUpdateServer(const fs::path& release) {
   return service;
 }
 
+std::unique_ptr<ServiceProcess> StartPublishingUpdateServer(const fs::path& release) {
+  const fs::path folder = MakeTempFolder("korvana-service");
+  const std::string database = (folder / "service.db").string();
+  ServiceProcess publish({"--publish-release", release.string(), database},
+                         folder / "publish-stderr.txt");
+  if (publish.Wait() != 0) {
+    ADD_FAILURE() << "the release was not published: " << publish.ErrorOutput();
+    return nullptr;
+  }
+  auto service = std::make_unique<ServiceProcess>(FreePortArguments(folder), folder / "stderr.txt");
+  if (service->WaitUntilReady()) return service;
+  ADD_FAILURE() << "korvana-service did not start: " << service->ErrorOutput();
+  return nullptr;
+}
+
 std::string StandInProgram(const std::string& line, const std::string& version,
                            std::size_t padding) {
   std::string script = "#!/bin/sh\necho " + line + " >> \"$(dirname \"$0\")/mark\"\nexit 0\n";

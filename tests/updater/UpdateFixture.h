@@ -27,6 +27,10 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // korvana-service serving `release` from its update server; null when it did not start (the test
 // has failed then).
 std::unique_ptr<ServiceProcess> StartUpdateServer(const std::filesystem::path& release);
+// korvana-service serving `release` published into its database, as an operator publishes a
+// release for every node (--publish-release); null when either did not work (the test has
+// failed then).
+std::unique_ptr<ServiceProcess> StartPublishingUpdateServer(const std::filesystem::path& release);
 
 // A shell script that marks its start with `line` and carries the file version `version` (none
 // when empty); `padding` bytes of comment make it as large as a test needs.

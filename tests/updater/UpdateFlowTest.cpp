@@ -59,9 +59,10 @@ class UpdateFlow : public UpdateTest {
   }
 };
 
+// The release is published into the service's database, as an operator publishes one.
 TEST_F(UpdateFlow, TheClientsCheckLeadsToTheNewProgramRunning) {
   WriteRelease("1.0.0.6");
-  std::unique_ptr<ServiceProcess> service = StartUpdateServer(release_);
+  std::unique_ptr<ServiceProcess> service = StartPublishingUpdateServer(release_);
   ASSERT_NE(service, nullptr);
   PointBothProgramsAt(service->UpdateBase());
 

@@ -107,6 +107,21 @@ constexpr const char* kSteps[] = {
       PRIMARY KEY (account, peer)
     );
     )sql",
+    // Releases of the client for the update server, published whole: the current one (the
+    // highest seq) and the one before it. A program is stored as it is, not compressed (a built
+    // program hardly shrinks), so that a node reads it in pieces without unpacking it whole for
+    // each.
+    R"sql(
+    CREATE TABLE releases (
+      seq bigserial PRIMARY KEY,
+      version text NOT NULL,
+      version_document bytea NOT NULL,
+      program bytea NOT NULL,
+      program_digest bytea NOT NULL,
+      published_at bigint NOT NULL
+    );
+    ALTER TABLE releases ALTER COLUMN program SET STORAGE EXTERNAL;
+    )sql",
 };
 
 static_assert(std::size(kSteps) == kStoreSchemaVersion);

@@ -10,6 +10,7 @@
 #include "service/store/Store.h"
 #include "service/store/postgres/Connection.h"
 #include "service/store/postgres/Listener.h"
+#include "service/store/postgres/ReleaseStore.h"
 #include "service/store/postgres/ThrottleStore.h"
 
 namespace korvana::service::postgres {
@@ -109,7 +110,8 @@ class PostgresConnection final : public StoreConnection {
         taskItems_(db_),
         chat_(db_),
         quotas_(db_),
-        throttle_(db_) {
+        throttle_(db_),
+        releases_(db_) {
     db_.Events().Watch(events);
   }
 
@@ -128,6 +130,8 @@ class PostgresConnection final : public StoreConnection {
   void BeginSetUp() override;
   void EndSetUp() noexcept override;
 
+  service::ReleaseStore& Releases() override { return releases_; }
+
   Connection& Handle() { return db_; }
 
  private:
@@ -138,6 +142,7 @@ class PostgresConnection final : public StoreConnection {
   ChatStore chat_;
   QuotaStore quotas_;
   ThrottleStore throttle_;
+  ReleaseStore releases_;
 };
 
 class Engine final : public StoreEngine {

@@ -12,6 +12,7 @@
 #include "service/store/sqlite/Database.h"
 #include "service/store/sqlite/MemberStore.h"
 #include "service/store/sqlite/QuotaStore.h"
+#include "service/store/sqlite/ReleaseStore.h"
 #include "service/store/sqlite/TaskItemStore.h"
 #include "service/store/sqlite/TaskStore.h"
 #include "service/store/sqlite/ThrottleStore.h"
@@ -27,7 +28,8 @@ class Connection final : public StoreConnection {
         taskItems_(database_),
         chat_(database_),
         quotas_(database_),
-        throttle_(database_) {
+        throttle_(database_),
+        releases_(database_) {
     database_.Events().Watch(events);
   }
 
@@ -51,6 +53,8 @@ class Connection final : public StoreConnection {
   void BeginSetUp() override {}
   void EndSetUp() noexcept override {}
 
+  service::ReleaseStore& Releases() override { return releases_; }
+
   Database& Handle() { return database_; }
 
  private:
@@ -61,6 +65,7 @@ class Connection final : public StoreConnection {
   ChatStore chat_;
   QuotaStore quotas_;
   ThrottleStore throttle_;
+  ReleaseStore releases_;
 };
 
 class Engine final : public StoreEngine {

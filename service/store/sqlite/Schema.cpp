@@ -103,6 +103,19 @@ constexpr const char* kSteps[] = {
       PRIMARY KEY (account, peer)
     ) WITHOUT ROWID;
     )sql",
+    // Releases of the client for the update server, published whole: the current one (the
+    // highest seq) and the one before it. seq is the rowid: it only grows, since the highest is
+    // never deleted.
+    R"sql(
+    CREATE TABLE releases (
+      seq INTEGER PRIMARY KEY,
+      version TEXT NOT NULL,
+      version_document BLOB NOT NULL,
+      program BLOB NOT NULL,
+      program_digest BLOB NOT NULL,
+      published_at INTEGER NOT NULL
+    );
+    )sql",
 };
 
 static_assert(std::size(kSteps) == Schema::kCurrentVersion);

@@ -62,4 +62,11 @@ std::string_view Statement::TextView(int column) const {
   return text ? std::string_view(text, static_cast<std::size_t>(length)) : std::string_view();
 }
 
+std::string_view Statement::BlobView(int column) const {
+  // The bytes first, then their length, as for a text.
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+  const int length = sqlite3_column_bytes(statement_, column);
+  return bytes ? std::string_view(bytes, static_cast<std::size_t>(length)) : std::string_view();
+}
+
 }  // namespace korvana::service::sqlite

@@ -33,6 +33,8 @@ class Statement {
   std::string Text(int column) const;
   // The text without a copy: valid until the next Step or Reset.
   std::string_view TextView(int column) const;
+  // A blob's bytes without a copy: valid until the next Step or Reset.
+  std::string_view BlobView(int column) const;
 
  private:
   Database& database_;
