@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/CKorvanaApp.h"
-#include "net/Http.h"
 #include "platform/sys/FileVersion.h"
 #include "platform/sys/SessionBus.h"
 #include "platform/ui/Application.h"
@@ -51,7 +50,6 @@ int main(int argc, char** argv) {
   }
   // A server that closes early must fail a request, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
-  korvana::HttpGlobalInit();
   sys::KeepSessionBusFromAutolaunch();
   ui::Application application(argc, argv);
   korvana::LoadSettings(argc, argv);
