@@ -2,8 +2,9 @@
 
 // The client's HTTP transfers live in a module of their own, libkorvana-http.so, which links
 // libcurl. libcurl brings some twenty-five libraries of its own (TLS, Kerberos, LDAP, ...), and
-// loading and relocating them is a large part of a start-up; in a module they are loaded by the
-// worker that makes the first request, while the user-interface thread paints.
+// loading and relocating them is a large part of a start-up; in a module they are loaded off the
+// user-interface thread (the client starts the load on a thread of its own in main; otherwise
+// the first request loads it), while that thread connects to the display and paints.
 //
 // This header is what the module and the client agree on. The Updater replaces only the main
 // program, so an older module may meet a newer client: whatever changes here (this table, the
