@@ -61,19 +61,22 @@ void CKorvanaDlg::SetUpButtons() {
   }
 }
 
-// Created once; from now on they are only shown and hidden.
+// The hall is the page shown first: only it is built before the first paint. The other pages
+// are built the first time they are shown or handed something (BuildPage), and from then on
+// only shown and hidden.
 void CKorvanaDlg::CreatePages() {
   login_.CreateModeless(this);
   // Not owned by the main window, so that it never blocks it.
   loading_.CreateModeless(nullptr);
-  ui::Window* pages[] = {&room_, &taskEdit_, &taskList_, &user_};
-  for (ui::Window* page : pages) page->CreateChild(this);
+  BuildPage(room_);
+}
+
+void CKorvanaDlg::BuildPage(ui::Window& page) {
+  if (page.Exists() || !Exists()) return;
+  page.CreateChild(this);
   ui::Rect client = ClientRect();
-  ui::Rect pageArea{kPageAreaLeft, 0, client.width - kPageAreaLeft, client.height};
-  for (ui::Window* page : pages) {
-    page->Move(pageArea);
-    page->Invalidate();
-  }
+  page.Move({kPageAreaLeft, 0, client.width - kPageAreaLeft, client.height});
+  page.Invalidate();
 }
 
 void CKorvanaDlg::OnPaint(ui::Painter& painter) {

@@ -30,10 +30,12 @@ class CKorvanaDlg : public ui::Window {
 
   CKorvanaDlg();
 
+  // The pages other than the hall are built on first use; asking for one builds it (once the
+  // window exists).
   CDlgRoom& Room() { return room_; }
-  CDlgTaskEdit& TaskEdit() { return taskEdit_; }
-  CDlgTaskList& TaskList() { return taskList_; }
-  CDlgUser& User() { return user_; }
+  CDlgTaskEdit& TaskEdit() { return Built(taskEdit_); }
+  CDlgTaskList& TaskList() { return Built(taskList_); }
+  CDlgUser& User() { return Built(user_); }
   CDlgLogin& Login() { return login_; }
   CDlgLoading& Loading() { return loading_; }
 
@@ -54,6 +56,12 @@ class CKorvanaDlg : public ui::Window {
   // CKorvanaDlg.cpp
   void SetUpButtons();
   void CreatePages();
+  void BuildPage(ui::Window& page);
+  template <typename Page>
+  Page& Built(Page& page) {
+    BuildPage(page);
+    return page;
+  }
   void ReportReady(CDlgRoom::FirstLoad outcome);
 
   // CKorvanaDlgNavigation.cpp

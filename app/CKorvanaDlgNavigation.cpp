@@ -21,7 +21,8 @@ void CKorvanaDlg::RegisterNavigation() {
   OnMessage(UM_HIDE_WAIT, [this](ui::WParam, ui::LParam) { return OnHideWait(); });
 }
 
-// The login button is never drawn pressed, so it is not among these.
+// The login button is never drawn pressed, so it is not among these. A page not built yet has
+// nothing to hide.
 void CKorvanaDlg::HidePages() {
   room_.Hide();
   taskEdit_.Hide();
@@ -43,7 +44,7 @@ void CKorvanaDlg::ShowTaskHall() {
 
 void CKorvanaDlg::ShowPublishPage() {
   HidePages();
-  taskEdit_.Show();
+  Built(taskEdit_).Show();
   SetChecked(kPublishButton, true);
 }
 
@@ -53,7 +54,7 @@ void CKorvanaDlg::ShowTaskManagement() {
     return;
   }
   HidePages();
-  taskList_.Show();
+  Built(taskList_).Show();
   SetChecked(kTaskManagementButton, true);
   taskList_.Send(UM_REFRESH);
 }
@@ -64,7 +65,7 @@ void CKorvanaDlg::ShowPersonalCentre() {
     return;
   }
   HidePages();
-  user_.Show();
+  Built(user_).Show();
   SetChecked(kPersonalCentreButton, true);
 }
 
@@ -81,9 +82,12 @@ ui::LResult CKorvanaDlg::OnNeedLogin() {
 }
 
 // There is no logout: the login button stays disabled for the rest of the run.
+// The publish page and the personal centre are handed the member's name and profile now, so
+// they are built now if they were not yet.
 ui::LResult CKorvanaDlg::OnLoggedIn() {
-  taskEdit_.SetText(CDlgTaskEditIds::kPublisherField, Session::Instance().UserName());
+  Built(taskEdit_).SetText(CDlgTaskEditIds::kPublisherField, Session::Instance().UserName());
   login_.Hide();
+  BuildPage(user_);
   StartProfileFetch();
   Enable(kLoginButton, false);
   return 0;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <thread>
+
 #include "app/CKorvanaApp.h"
 #include "net/Http.h"
 #include "platform/sys/FileVersion.h"
@@ -51,8 +53,11 @@ int main(int argc, char** argv) {
   }
   // A server that closes early must fail a request, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
-  korvana::HttpGlobalInit();
   sys::KeepSessionBusFromAutolaunch();
+  // The HTTP module (libcurl and its libraries) loads beside the toolkit's start, so that the
+  // version check's request does not wait for it; measured faster than loading it in that
+  // request's worker.
+  std::thread(korvana::HttpGlobalInit).detach();
   ui::Application application(argc, argv);
   korvana::LoadSettings(argc, argv);
 

@@ -2,10 +2,14 @@
 
 // The two synchronous HTTP calls every request goes through. Each call has its own handle and
 // shares nothing with other calls, so any number may run at once on any threads.
+//
+// The transfers themselves are in the HTTP module (net/HttpModule.h), loaded by the first call.
+// When it cannot be loaded, the reason is written once to the error output and every call comes
+// back with status 0, as when no server answers.
 
 #include <string>
 
-#include "net/TransferOptions.h"
+#include "net/HttpLimits.h"
 
 namespace korvana {
 
@@ -13,7 +17,8 @@ namespace korvana {
 void SetHttpLimits(const HttpLimits& limits);
 HttpLimits GetHttpLimits();
 
-// libcurl's global initialisation; call once in main() before any thread starts.
+// Loads the HTTP module now, on the calling thread, instead of in the first call: for programs
+// that would rather pay for it before they start measuring. Any thread, any number of times.
 void HttpGlobalInit();
 
 // GET with "Accept: application/xml". The answer is replaced by the body. Returns the status, or

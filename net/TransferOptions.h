@@ -5,18 +5,11 @@
 
 #include <curl/curl.h>
 
-#include <cstddef>
 #include <string>
 
-namespace korvana {
+#include "net/HttpLimits.h"
 
-// Bounds that make every transfer end even when the server never answers or answers too much.
-struct HttpLimits {
-  long connectTimeoutMs = 10000;
-  long lowSpeedBytesPerSecond = 1;
-  long lowSpeedTimeSeconds = 30;
-  std::size_t maxAnswerBytes = 64u << 20;
-};
+namespace korvana {
 
 // The address, only http and https (after a redirect too), no signals (transfers run on many
 // threads at once) and the limits. libcurl's size limit acts only on an announced length: the

@@ -5,6 +5,7 @@
 // the spawn to their line: the time the member waits. The goal is on the ratio of the medians.
 //
 // Usage: bench_cold_start <client> <bare-window> <api-url> <update-url> [turns, default 15]
+//        bench_cold_start --window-size   (prints the main window's width and height, for scripts)
 // Environment: COLD_START_CHILD_LOG, a file that takes the programs' error output.
 // bench/cold_start/run starts korvana-service and, without a display, Xvfb for it.
 
@@ -136,14 +137,18 @@ void PrintSeries(const char* name, const Series& series) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int width = ui::DialogUnitsToPixelsX(korvana::kCKorvanaDlgTemplate.cx);
+  const int height = ui::DialogUnitsToPixelsY(korvana::kCKorvanaDlgTemplate.cy);
+  if (argc == 2 && std::string(argv[1]) == "--window-size") {
+    std::printf("%d %d\n", width, height);
+    return 0;
+  }
   if (argc < 5) {
     std::fprintf(stderr, "usage: %s <client> <bare-window> <api-url> <update-url> [turns]\n",
                  argv[0]);
     return 2;
   }
   const int turns = argc > 5 ? std::max(1, std::atoi(argv[5])) : 15;
-  const int width = ui::DialogUnitsToPixelsX(korvana::kCKorvanaDlgTemplate.cx);
-  const int height = ui::DialogUnitsToPixelsY(korvana::kCKorvanaDlgTemplate.cy);
   const Program client{
       "client",
       {argv[1], "--api-url", argv[3], "--update-url", argv[4], "--print-when-ready"},

@@ -9,6 +9,7 @@
 
 #include "platform/ui/qt/Accessibility.h"
 #include "platform/ui/qt/EventRouter.h"
+#include "platform/ui/qt/FontConfiguration.h"
 #include "platform/ui/qt/Skin.h"
 #include "platform/ui/qt/UiThread.h"
 
@@ -22,10 +23,15 @@ std::atomic<Window*> mainWindow{nullptr};
 std::mutex mainWindowRefLock;
 WindowRef mainWindowRef;
 
+// The font configuration is read meanwhile, while the toolkit connects to the display.
+std::unique_ptr<detail::EventRouter> StartToolkit(int& argc, char** argv) {
+  detail::StartReadingFontConfiguration();
+  return std::make_unique<detail::EventRouter>(argc, argv);
+}
+
 }  // namespace
 
-Application::Application(int& argc, char** argv)
-    : router_(std::make_unique<detail::EventRouter>(argc, argv)) {
+Application::Application(int& argc, char** argv) : router_(StartToolkit(argc, argv)) {
   // Windows end their own runs; closing the last one must not end anything behind their back.
   detail::EventRouter::setQuitOnLastWindowClosed(false);
   detail::Skin::ApplyFont();

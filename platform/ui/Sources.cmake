@@ -16,6 +16,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qt/Control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ControlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/EventRouter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/FontConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/IconPictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/LinkWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/NotificationBus.cpp

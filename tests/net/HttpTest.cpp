@@ -27,7 +27,6 @@ constexpr std::size_t kTestCap = 4096;
 class HttpTest : public testing::Test {
  protected:
   void SetUp() override {
-    HttpGlobalInit();
     HttpLimits limits;
     limits.connectTimeoutMs = 2000;
     limits.lowSpeedTimeSeconds = 1;

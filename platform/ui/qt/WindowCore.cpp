@@ -15,6 +15,7 @@
 #include "platform/ui/Painter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/qt/ControlFactory.h"
+#include "platform/ui/qt/FontConfiguration.h"
 #include "platform/ui/qt/Text.h"
 #include "platform/ui/qt/UiThread.h"
 #include "platform/ui/qt/WindowWidget.h"
@@ -110,6 +111,7 @@ void WindowCore::CreateChild(Window* parent) {
 }
 
 void WindowCore::Build(QWidget* parent, Qt::WindowFlags flags) {
+  AwaitFontConfiguration();
   DestroyWidget();
   widget_ = new WindowWidget(*this, parent, flags);
   QSize client(DialogUnitsToPixelsX(template_.cx), DialogUnitsToPixelsY(template_.cy));
