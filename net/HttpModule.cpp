@@ -1,5 +1,6 @@
 #include "net/HttpModule.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/sys/OwnProgram.h"
@@ -31,15 +32,28 @@ HttpModuleLoad LoadHttpModule(const std::vector<std::filesystem::path>& candidat
 }
 
 std::vector<std::filesystem::path> HttpModuleCandidates() {
+  return HttpModuleCandidates(sys::OwnProgramFolder());
+}
+
+std::vector<std::filesystem::path> HttpModuleCandidates(
+    const std::filesystem::path& programFolder) {
   std::vector<std::filesystem::path> candidates;
-  const std::filesystem::path programFolder = sys::OwnProgramFolder();
   if (!programFolder.empty()) {
     candidates.push_back(
         (programFolder / KORVANA_HTTP_MODULE_FROM_PROGRAM / KORVANA_HTTP_MODULE_NAME)
             .lexically_normal());
   }
+  // The build path serves the build tree's own programs (tests and tools live in folders of
+  // their own) and nothing else: an installed program never loads code from wherever its
+  // package happened to be built.
   const std::filesystem::path built = KORVANA_HTTP_MODULE_BUILT;
-  if (candidates.empty() || candidates.front() != built) candidates.push_back(built);
+  const std::filesystem::path buildTree = KORVANA_HTTP_MODULE_BUILD_TREE;
+  const auto [treeEnd, programEnd] =
+      std::mismatch(buildTree.begin(), buildTree.end(), programFolder.begin(), programFolder.end());
+  const bool inBuildTree = !programFolder.empty() && treeEnd == buildTree.end();
+  if (inBuildTree && (candidates.empty() || candidates.front() != built)) {
+    candidates.push_back(built);
+  }
   return candidates;
 }
 

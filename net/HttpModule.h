@@ -42,7 +42,9 @@ struct HttpModuleLoad {
 HttpModuleLoad LoadHttpModule(const std::vector<std::filesystem::path>& candidates);
 
 // Where the module is looked for: beside the running program's folder where it was installed
-// (bin/../lib/.../korvana), then where this build put it.
+// (bin/../lib/.../korvana), then, for a program of the build tree only, where this build put it.
 std::vector<std::filesystem::path> HttpModuleCandidates();
+// The same for a program in `programFolder`.
+std::vector<std::filesystem::path> HttpModuleCandidates(const std::filesystem::path& programFolder);
 
 }  // namespace korvana

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -78,6 +79,31 @@ INSTANTIATE_TEST_SUITE_P(Candidates, ModuleLoad, ::testing::ValuesIn(Cases()),
 TEST(ModuleCandidates, LeadAProgramOfTheBuildTreeToItsModule) {
   HttpModuleLoad load = LoadHttpModule(HttpModuleCandidates());
   EXPECT_NE(load.module, nullptr) << load.error;
+}
+
+// The build path is for the build tree's programs alone: an installed program looks only
+// beside its own folder, so a module left at the path the package was built in is never run.
+TEST(ModuleCandidates, TheBuildPathOnlyForProgramsOfTheBuildTree) {
+  const std::vector<fs::path> all = HttpModuleCandidates();
+  ASSERT_FALSE(all.empty());
+  const fs::path built = all.back();
+  const fs::path buildTree = fs::path(KORVANA_TEST_BUILD_TREE);
+  struct Case {
+    fs::path programFolder;
+    bool getsTheBuildPath;
+  };
+  for (const Case& c : {Case{buildTree / "tests" / "net", true}, Case{buildTree / "app", true},
+                        Case{"/usr/bin", false}, Case{"/opt/korvana/bin", false},
+                        Case{buildTree.parent_path() / "elsewhere", false}}) {
+    const std::vector<fs::path> candidates = HttpModuleCandidates(c.programFolder);
+    ASSERT_FALSE(candidates.empty()) << c.programFolder;
+    EXPECT_EQ(candidates.front().string().rfind(c.programFolder.parent_path().string() + "/", 0),
+              0u)
+        << "beside the program's folder first: " << candidates.front();
+    const bool hasBuilt =
+        std::find(candidates.begin(), candidates.end(), built) != candidates.end();
+    EXPECT_EQ(hasBuilt, c.getsTheBuildPath) << c.programFolder;
+  }
 }
 
 }  // namespace
