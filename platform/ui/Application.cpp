@@ -39,8 +39,11 @@ Application::Application(int& argc, char** argv) : router_(StartToolkit(argc, ar
   detail::InstallAccessibility();
 }
 
-// Work still queued for windows is dropped, and the workers waiting on it released.
+// Work still queued for windows is dropped, and the workers waiting on it released. A program
+// that ends before its first window still lets the font configuration's reading finish, so that
+// nothing it holds is cut off half made while the toolkit goes down.
 Application::~Application() {
+  detail::AwaitFontConfiguration();
   SetMainWindow(nullptr);
   detail::CloseUiQueue();
 }
