@@ -134,8 +134,9 @@ class ChatStore {
   // The receiver's oldest undelivered messages, oldest first, at most `most` of them. They stay
   // undelivered until MarkDelivered.
   virtual std::vector<StoredMessage> Undelivered(std::int64_t receiverId, int most) = 0;
-  // Marks the receiver's messages up to this id delivered. Ids grow with every message sent, so
-  // a message that arrived after Undelivered stays undelivered.
+  // Marks the receiver's messages up to this id delivered. A receiver's messages become visible
+  // in the order of their ids (an engine whose writers run side by side sends each receiver's
+  // one at a time), so a message that arrived after Undelivered stays undelivered.
   virtual void MarkDelivered(std::int64_t receiverId, std::int64_t lastId) = 0;
   // Deletes delivered messages sent before `sentBefore`, at most `most`; how many it deleted.
   virtual int DeleteDelivered(std::time_t sentBefore, int most) = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -317,6 +318,35 @@ TEST_P(ChatTest, ConcurrentPollersAndSendersGetEachMessageExactlyOnce) {
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kPerSender));
   for (const auto& [content, count] : seen) EXPECT_EQ(count, 1) << WideToUtf8(content);
   ExpectNothingMore(publisher);
+}
+
+// Two messages to one member sent side by side, the older committed last: a poll that read only
+// the newer one and marks it delivered once its answer was acknowledged must leave the older one
+// waiting.
+TEST_P(ChatTest, AnOlderMessageCommittedAfterANewerOneIsNotMarkedWithIt) {
+  const auto publisherId = static_cast<std::int64_t>(std::stoll(WideToUtf8(publisher.id)));
+  const auto buyerId = static_cast<std::int64_t>(std::stoll(WideToUtf8(buyer.id)));
+  const auto taskId = static_cast<std::int64_t>(std::stoll(WideToUtf8(task)));
+  const std::unique_ptr<StoreConnection> older = OpenStore();
+  const std::unique_ptr<StoreConnection> newer = OpenStore();
+  const std::unique_ptr<StoreConnection> poller = OpenStore();
+  auto slow = std::make_unique<Transaction>(*older);
+  older->Chat().Send(buyerId, publisherId, taskId, "older", Noon());
+  std::thread sender([&] { newer->Chat().Send(buyerId, publisherId, taskId, "newer", Noon()); });
+  // Time for the newer message to commit first, where the engine lets it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::vector<StoredMessage> read = poller->Chat().Undelivered(publisherId, 10);
+  slow->Commit();
+  slow.reset();
+  sender.join();
+  if (!read.empty()) poller->Chat().MarkDelivered(publisherId, read.back().id);
+  std::vector<std::string> handedOut;
+  for (const StoredMessage& message : read) handedOut.push_back(message.content);
+  for (const StoredMessage& message : poller->Chat().Undelivered(publisherId, 10)) {
+    handedOut.push_back(message.content);
+  }
+  std::sort(handedOut.begin(), handedOut.end());
+  EXPECT_EQ(handedOut, (std::vector<std::string>{"newer", "older"}));
 }
 
 KORVANA_ON_EVERY_ENGINE(ChatTest);

@@ -6,6 +6,9 @@ namespace korvana::service::postgres {
 namespace {
 
 #define KORVANA_MEMBER_COLUMNS "id, username, password_hash, qq, shop_url, chat_enabled"
+// The first key of the advisory locks that put a receiver's messages in order (the second is
+// the receiver); the set-up lock's single key lives in another key space.
+#define KORVANA_PG_RECEIVER_LOCK_CLASS "70432"
 
 StoredMember ReadMember(const Result& rows, int row) {
   StoredMember member;
@@ -274,11 +277,20 @@ void TaskItemStore::Remove(std::int64_t itemId) {
 
 // Every process hears of the message once it is committed; this one as soon as its commit
 // succeeded.
+//
+// A sequence hands out ids in the order of the inserts, not of the commits: a message could
+// become visible after a newer one to the same receiver, and a poll that read only the newer
+// one would then mark both delivered. So the receiver's messages are sent one at a time: the
+// lock, held to the commit, is taken before the id is drawn, and a receiver's ids commit in
+// order. (The subquery with the lock is not flattened, being volatile, so it runs before the
+// row and its id are made.)
 void ChatStore::Send(std::int64_t senderId, std::int64_t receiverId, std::int64_t taskId,
                      std::string_view content, std::time_t now) {
   db_.Run(
       "WITH sent AS (INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
-      "VALUES ($1::bigint, $2::bigint, $3::bigint, $4, $5::bigint) RETURNING receiver_id) "
+      "SELECT $1::bigint, $2::bigint, $3::bigint, $4, $5::bigint FROM (SELECT "
+      "pg_advisory_xact_lock(" KORVANA_PG_RECEIVER_LOCK_CLASS ", ($2::bigint % 2147483647)::int)"
+      ") AS receiver_in_order RETURNING receiver_id) "
       "SELECT pg_notify(" KORVANA_PG_MAIL_CHANNEL ", receiver_id::text) FROM sent",
       {senderId, receiverId, taskId, content, std::int64_t{now}});
   db_.Events().MailArrived(receiverId, db_.InTransaction());
