@@ -289,7 +289,8 @@ void ChatStore::Send(std::int64_t senderId, std::int64_t receiverId, std::int64_
   db_.Run(
       "WITH sent AS (INSERT INTO messages (sender_id, receiver_id, task_id, content, created_at) "
       "SELECT $1::bigint, $2::bigint, $3::bigint, $4, $5::bigint FROM (SELECT "
-      "pg_advisory_xact_lock(" KORVANA_PG_RECEIVER_LOCK_CLASS ", ($2::bigint % 2147483647)::int)"
+      "pg_advisory_xact_lock(" KORVANA_PG_RECEIVER_LOCK_CLASS
+      ", ($2::bigint % 2147483647)::int)"
       ") AS receiver_in_order RETURNING receiver_id) "
       "SELECT pg_notify(" KORVANA_PG_MAIL_CHANNEL ", receiver_id::text) FROM sent",
       {senderId, receiverId, taskId, content, std::int64_t{now}});
