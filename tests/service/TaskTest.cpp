@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/AnswerReaders.h"
@@ -352,14 +354,28 @@ TEST_P(PostgresTaskTest, TheHallCostsOneRoundTripAndTheCacheOneForItsVersion) {
       {"from the cache", true, false, kRequests},
       {"from the cache, after a publish", true, true, kRequests + 1},
   };
+  // The service's listening connection makes round trips of its own as it starts: the counting
+  // waits until it listens, and the next start until the last one's has gone.
+  const auto waitForListeners = [this](const std::string& count) {
+    const std::string listening =
+        "SELECT count(*) FROM pg_stat_activity WHERE application_name = current_schema() "
+        "AND query LIKE 'LISTEN%'";
+    for (int wait = 0; wait < 500 && QueryColumn(listening) != std::vector<std::string>{count};
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(QueryColumn(listening), std::vector<std::string>{count});
+  };
   StartService();
   const TestMember owner = NewMember(u"13800000001");
   Publish(owner, u"99", u"task");
   std::size_t published = 1;
   for (const Case& c : cases) {
     StopService();
+    waitForListeners("0");
     settings.cacheHall = c.cacheHall;
     StartService();
+    waitForListeners("1");
     // The first requests also do the service's hourly housekeeping.
     for (int i = 0; i < 4; ++i) ASSERT_EQ(Hall(u"").size(), published) << c.what;
     if (c.publishFirst) {
