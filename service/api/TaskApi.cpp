@@ -65,14 +65,18 @@ HttpAnswer TaskApi::List(ApiCall& call) {
   const std::string price = given ? *given : std::string();
   // No task's price list holds a price this long: nothing to look up, nothing to keep.
   if (price.size() > TextLimits::kPrice) return ApiCall::Xml(XmlWriter("Tasks").Finish());
-  if (const auto version = call.Store().Tasks().HallVersion()) call.Hall().Observe(*version);
+  const ApiSettings& settings = call.Settings();
+  // The hall's version only decides whether a kept answer is still good: without the cache
+  // it would be a round trip to the database for nothing.
+  if (settings.cacheHall) {
+    if (const auto version = call.Store().Tasks().HallVersion()) call.Hall().Observe(*version);
+  }
   const std::uint64_t generation = call.Hall().Generation();
   if (auto cached = call.Hall().Find(price, generation)) return SharedXml(std::move(cached));
   // Each worker remembers how large its last hall answer was: the next is about as large, and
   // is then written without growing its buffer step by step.
   thread_local std::size_t lastSize = 0;
   XmlWriter xml("Tasks", lastSize + lastSize / 8 + 1024);
-  const ApiSettings& settings = call.Settings();
   std::unordered_map<std::int64_t, Publisher> publishers;
   int shown = 0;
   const int read = settings.hallTasks * kTasksReadPerShown;

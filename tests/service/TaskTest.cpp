@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
 #include "service/api/TextLimits.h"
+#include "service/store/postgres/Connection.h"
+#include "service/store/postgres/Engine.h"
 #include "service/store/sqlite/Database.h"
 #include "service/store/sqlite/Schema.h"
 #include "service/store/sqlite/Statement.h"
@@ -32,6 +36,10 @@ class TaskTest : public ServiceFixture {
 
 // What only the SQLite engine has: its query plans and the files of its earlier versions.
 class SqliteTaskTest : public TaskTest {};
+
+// What only the PostgreSQL engine has: a server that each statement reaches in a round trip, and
+// a planner that goes by the tables' statistics.
+class PostgresTaskTest : public TaskTest {};
 
 TEST_P(TaskTest, PublishNeedsATokenAndBothValues) {
   StartService();
@@ -327,6 +335,103 @@ TEST_P(SqliteTaskTest, AnOlderDatabaseGetsTheHallIndexAndKeepsItsHall) {
   EXPECT_EQ(indexes.TextView(0), "tasks_hall");
 }
 
+// A hall answer built from the database is one statement; the cache adds the hall's version,
+// read before each answer, and nothing else.
+TEST_P(PostgresTaskTest, TheHallCostsOneRoundTripAndTheCacheOneForItsVersion) {
+  constexpr int kRequests = 10;
+  // A worker's first use of a statement prepares it, a round trip more: once for each of the
+  // service's workers at most.
+  constexpr std::int64_t kPreparations = 2;
+  struct Case {
+    const char* what;
+    bool cacheHall;
+    bool publishFirst;
+    std::int64_t roundTrips;
+  };
+  const Case cases[] = {
+      {"without the cache", false, false, kRequests},
+      {"without the cache, after a publish", false, true, kRequests},
+      {"from the cache", true, false, kRequests},
+      {"from the cache, after a publish", true, true, kRequests + 1},
+  };
+  // The service's listening connection makes round trips of its own as it starts: the counting
+  // waits until it listens, and the next start until the last one's has gone.
+  const auto waitForListeners = [this](const std::string& count) {
+    const std::string listening =
+        "SELECT count(*) FROM pg_stat_activity WHERE application_name = current_schema() "
+        "AND query LIKE 'LISTEN%'";
+    for (int wait = 0; wait < 500 && QueryColumn(listening) != std::vector<std::string>{count};
+         ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(QueryColumn(listening), std::vector<std::string>{count});
+  };
+  StartService();
+  const TestMember owner = NewMember(u"13800000001");
+  Publish(owner, u"99", u"task");
+  std::size_t published = 1;
+  for (const Case& c : cases) {
+    StopService();
+    waitForListeners("0");
+    settings.cacheHall = c.cacheHall;
+    StartService();
+    waitForListeners("1");
+    // The first requests also do the service's hourly housekeeping.
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Hall(u"").size(), published) << c.what;
+    if (c.publishFirst) {
+      // Not through Publish, which reads the hall afterwards.
+      ASSERT_EQ(Status(api::PublishTask(api, owner.token, u"50", u"task")), 200);
+      ++published;
+    }
+    const std::int64_t before = postgres::RoundTrips();
+    for (int i = 0; i < kRequests; ++i) ASSERT_EQ(Hall(u"").size(), published) << c.what;
+    const std::int64_t trips = postgres::RoundTrips() - before;
+    EXPECT_GE(trips, c.roundTrips) << c.what;
+    EXPECT_LE(trips, c.roundTrips + kPreparations) << c.what;
+  }
+}
+
+// A database restored from a dump or copied from a template has no statistics, and autovacuum
+// may take long to gather them: the service gathers them as it starts. With them the hall
+// looks each publisher up once rather than once for each of his tasks.
+TEST_P(PostgresTaskTest, TheHallLooksUpEachPublisherOnceInADatabaseWithoutStatistics) {
+  StartService();
+  const std::vector<TestMember> owners = {NewMember(u"13800000001"), NewMember(u"13800000002")};
+  ExecuteSql(
+      "INSERT INTO tasks (owner_id, price, note, created_at) SELECT CASE WHEN g % 2 = 0 THEN " +
+      WideToUtf8(owners[0].id) + " ELSE " + WideToUtf8(owners[1].id) +
+      " END, '99', 'task ' || g, 1700000000 + g FROM generate_series(1, 200) AS g");
+  StopService();
+  const std::string statistics =
+      "SELECT DISTINCT tablename FROM pg_stats WHERE schemaname = current_schema() "
+      "AND tablename IN ('tasks', 'members') ORDER BY tablename";
+  ExecuteSql(
+      "DELETE FROM pg_statistic WHERE starelid IN ('tasks'::regclass, 'members'::regclass, "
+      "'task_prices'::regclass)");
+  ASSERT_TRUE(QueryColumn(statistics).empty());
+  StartService();
+  EXPECT_EQ(QueryColumn(statistics), (std::vector<std::string>{"members", "tasks"}));
+  EXPECT_EQ(Hall(u"").size(), 200u);
+
+  // The plan that the service's prepared statement settles on: the generic one.
+  ExecuteSql(std::string("SET plan_cache_mode = force_generic_plan; PREPARE hall(bigint) AS ") +
+             postgres::TaskStore::kHallSql);
+  const std::vector<std::string> plan =
+      QueryColumn("EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) EXECUTE hall(4000)");
+  ExecuteSql("DEALLOCATE hall; RESET plan_cache_mode");
+  std::string shown;
+  int memberScans = 0;
+  for (const std::string& step : plan) {
+    shown += step + "\n";
+    if (step.find(" on members ") == std::string::npos) continue;
+    ++memberScans;
+    const std::size_t loops = step.find("loops=");
+    ASSERT_NE(loops, std::string::npos) << shown;
+    EXPECT_LE(std::stoi(step.substr(loops + 6)), 2) << shown;
+  }
+  EXPECT_EQ(memberScans, 1) << shown;
+}
+
 // Texts longer than the service keeps are refused whole, on publishing and on editing.
 TEST_P(TaskTest, TextsLongerThanTheirLimitsAreRefused) {
   StartService();
@@ -372,6 +477,8 @@ TEST_P(TaskTest, AFilterLongerThanAnyPriceMatchesNothing) {
 
 KORVANA_ON_EVERY_ENGINE(TaskTest);
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteTaskTest, ::testing::Values(TestEngine::Sqlite),
+                         TestEngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, PostgresTaskTest, ::testing::Values(TestEngine::Postgres),
                          TestEngineName);
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "service/store/Store.h"
 
@@ -109,20 +108,24 @@ Result Connection::Run(const char* sql, std::initializer_list<Param> params) {
     if (PQresultStatus(prepared.result_) != PGRES_COMMAND_OK) Fail(prepared.result_, "prepare");
     found = prepared_.emplace(sql, std::move(name)).first;
   }
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  std::vector<int> formats;
-  values.reserve(params.size());
-  lengths.reserve(params.size());
-  formats.reserve(params.size());
+  // Every statement has a handful of parameters at most: no allocation for them.
+  constexpr std::size_t kMostParams = 8;
+  if (params.size() > kMostParams) {
+    throw StoreError(StoreError::Kind::Failed, "too many parameters");
+  }
+  const char* values[kMostParams];
+  int lengths[kMostParams];
+  int formats[kMostParams];
+  std::size_t count = 0;
   for (const Param& param : params) {
-    values.push_back(param.value_.c_str());
-    lengths.push_back(static_cast<int>(param.value_.size()));
-    formats.push_back(param.binary_ ? 1 : 0);
+    values[count] = param.value_.c_str();
+    lengths[count] = static_cast<int>(param.value_.size());
+    formats[count] = param.binary_ ? 1 : 0;
+    ++count;
   }
   CountRoundTrip();
-  Result result(PQexecPrepared(handle_, found->second.c_str(), static_cast<int>(params.size()),
-                               values.data(), lengths.data(), formats.data(), 0));
+  Result result(PQexecPrepared(handle_, found->second.c_str(), static_cast<int>(count), values,
+                               lengths, formats, 0));
   const ExecStatusType status = PQresultStatus(result.result_);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.result_, "query");
   return result;

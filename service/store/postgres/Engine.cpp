@@ -132,6 +132,17 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7043212245)
 constexpr const char* kSetUpLock = "SELECT pg_advisory_lock(7043212245)";
 constexpr const char* kSetUpUnlock = "SELECT pg_advisory_unlock(7043212245)";
 
+// The hall's tables that hold rows but have no statistics: a database restored from a dump or
+// made from a template has none until autovacuum has counted enough changes of its own, which
+// for a copy may be never. Without them the planner cannot tell that a hall has few publishers,
+// and joins the publisher to every task with an index look-up of its own.
+constexpr const char* kTablesWithoutStatistics = R"sql(
+    SELECT t FROM unnest(ARRAY['tasks', 'members', 'task_prices']) AS t
+    WHERE NOT EXISTS (SELECT 1 FROM pg_stats s
+                      WHERE s.schemaname = current_schema() AND s.tablename = t)
+      AND pg_relation_size(to_regclass(quote_ident(t))) > 0
+    )sql";
+
 }  // namespace
 
 void PostgresConnection::BeginSetUp() { db_.Execute(kSetUpLock); }
@@ -160,6 +171,15 @@ int Engine::VersionOf(Connection& connection) {
   return version.Rows() == 0 ? 0 : static_cast<int>(version.Integer(0, 0));
 }
 
+void Engine::AnalyzeWhereNeeded(Connection& connection) {
+  const Result tables = connection.Run(kTablesWithoutStatistics);
+  for (int row = 0; row < tables.Rows(); ++row) {
+    // The names come from the list above, not from the database.
+    const std::string analyze = "ANALYZE " + tables.Text(row, 0);
+    connection.Execute(analyze.c_str());
+  }
+}
+
 void Engine::Migrate(StoreConnection& store) {
   Connection& connection = static_cast<PostgresConnection&>(store).Handle();
   connection.Begin();
@@ -177,6 +197,7 @@ void Engine::Migrate(StoreConnection& store) {
       connection.Run("INSERT INTO schema_version VALUES ($1::bigint)",
                      {std::int64_t{kStoreSchemaVersion}});
     }
+    AnalyzeWhereNeeded(connection);
     connection.Commit();
   } catch (...) {
     connection.Rollback();

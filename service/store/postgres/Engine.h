@@ -42,6 +42,16 @@ class MemberStore final : public service::MemberStore {
 
 class TaskStore final : public service::TaskStore {
  public:
+  // The hall, newest first: $1 the most tasks to read, $2 the one price of the filter.
+  static constexpr const char* kHallSql =
+      "SELECT t.id, t.created_at, t.note, t.price, t.owner_id, m.username, m.qq, m.chat_enabled "
+      "FROM tasks t JOIN members m ON m.id = t.owner_id "
+      "ORDER BY t.created_at DESC, t.id DESC LIMIT $1::bigint";
+  static constexpr const char* kHallByPriceSql =
+      "SELECT t.id, t.created_at, t.note, t.price, t.owner_id, m.username, m.qq, m.chat_enabled "
+      "FROM task_prices p JOIN tasks t ON t.id = p.task_id JOIN members m ON m.id = t.owner_id "
+      "WHERE p.price = $2 ORDER BY t.created_at DESC, t.id DESC LIMIT $1::bigint";
+
   explicit TaskStore(Connection& connection) : db_(connection) {}
 
   // Also counts the hall's version up, in the same transaction.
@@ -160,6 +170,8 @@ class Engine final : public StoreEngine {
   void Watch(StoreEvents& events) override;
 
   static int VersionOf(Connection& connection);
+  // Gathers the statistics of the hall's tables where they hold rows but have none.
+  static void AnalyzeWhereNeeded(Connection& connection);
   // The URL with any password replaced by "***".
   static std::string RedactedUrl(const std::string& url);
 

@@ -174,20 +174,10 @@ std::optional<std::int64_t> TaskStore::HallVersion() {
 void TaskStore::VisitList(std::string_view price, int newest,
                           const std::function<bool(const ListedTask&)>& visit) {
   // The publishers are joined here rather than looked up one by one as the SQLite engine does:
-  // each look-up would be a round trip to the server.
-  const Result rows =
-      price.empty()
-          ? db_.Run(
-                "SELECT t.id, t.created_at, t.note, t.price, t.owner_id, m.username, m.qq, "
-                "m.chat_enabled FROM tasks t JOIN members m ON m.id = t.owner_id "
-                "ORDER BY t.created_at DESC, t.id DESC LIMIT $1::bigint",
-                {std::int64_t{newest}})
-          : db_.Run(
-                "SELECT t.id, t.created_at, t.note, t.price, t.owner_id, m.username, m.qq, "
-                "m.chat_enabled FROM task_prices p JOIN tasks t ON t.id = p.task_id "
-                "JOIN members m ON m.id = t.owner_id WHERE p.price = $2 "
-                "ORDER BY t.created_at DESC, t.id DESC LIMIT $1::bigint",
-                {std::int64_t{newest}, price});
+  // each look-up would be a round trip to the server. A hall has few publishers for its tasks:
+  // with the tables' statistics the planner keeps each one's row as it is first looked up.
+  const Result rows = price.empty() ? db_.Run(kHallSql, {std::int64_t{newest}})
+                                    : db_.Run(kHallByPriceSql, {std::int64_t{newest}, price});
   for (int row = 0; row < rows.Rows(); ++row) {
     ListedTask task;
     task.id = rows.Integer(row, 0);
