@@ -403,10 +403,23 @@ TEST_F(ClusterTest, AMessageSentThroughOneNodeRaisesTheMarkOnTheOther) {
 // the loss, every member may have mail until his next read, so nothing sent meanwhile is missed.
 TEST_F(ClusterTest, MessagesSentWhileTheListeningConnectionWasLostAreDelivered) {
   const auto killListeners = [this] {
-    const std::vector<std::string> killed = database_->QueryColumn(
-        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
-        database_->Schema() + "' AND query LIKE 'LISTEN%'");
-    EXPECT_EQ(killed, (std::vector<std::string>{"t", "t"})) << "both nodes' listeners";
+    const std::string listeners = "FROM pg_stat_activity WHERE application_name = '" +
+                                  database_->Schema() + "' AND query LIKE 'LISTEN%'";
+    const std::vector<std::string> pids = database_->QueryColumn("SELECT pid " + listeners);
+    ASSERT_EQ(pids.size(), 2u) << "both nodes' listeners";
+    const std::string killed = "pid IN (" + pids[0] + ", " + pids[1] + ")";
+    EXPECT_EQ(database_->QueryColumn("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE " +
+                                     killed),
+              (std::vector<std::string>{"t", "t"}));
+    // A terminated backend stays in the view until it has gone: the new listeners are only
+    // counted once the old ones are out of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (database_->QueryColumn("SELECT count(*) FROM pg_stat_activity WHERE " + killed) !=
+               std::vector<std::string>{"0"} &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   };
   WaitForListeners(*database_);
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(Messages(b, publisher).empty());
