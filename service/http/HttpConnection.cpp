@@ -102,7 +102,9 @@ Acknowledgement AcknowledgementOf(int socket) {
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
                                std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                               std::shared_ptr<BufferBudget> budget, Peer peer, bool overloaded)
+                               std::shared_ptr<BufferBudget> budget,
+                               std::shared_ptr<std::atomic<int>> loopConnections, Peer peer,
+                               bool overloaded)
     : stream_(std::move(socket)),
       timer_(stream_.get_executor()),
       buffer_(2 * std::size_t{limits.maxHeaderBytes}),
@@ -110,9 +112,12 @@ HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
       limits_(limits),
       quota_(std::move(quota)),
       budget_(std::move(budget)),
+      loopConnections_(std::move(loopConnections)),
       peer_(std::move(peer)),
       overloaded_(overloaded),
-      client_(peer_.address) {}
+      client_(peer_.address) {
+  ++*loopConnections_;
+}
 
 HttpConnection::~HttpConnection() {
   if (onAcknowledged_) {
@@ -125,6 +130,7 @@ HttpConnection::~HttpConnection() {
   ReleaseRequest();
   ReleaseAnswer();
   quota_->Give(peer_.address);
+  --*loopConnections_;
 }
 
 void HttpConnection::Start() { ReadHeader(); }
