@@ -85,6 +85,7 @@ HttpServer::HttpServer(int threads, ServerLimits limits)
       budget_(std::make_shared<BufferBudget>(limits.maxHeldBytes, limits.maxHeldBytesPerPeer)) {
   if (threads < 1) throw std::invalid_argument("the server needs at least one thread");
   for (int index = 0; index < threads; ++index) loops_.push_back(std::make_unique<Loop>());
+  accepting_ = std::make_unique<Loop>();
 }
 
 HttpServer::~HttpServer() {
@@ -92,12 +93,13 @@ HttpServer::~HttpServer() {
   // Acceptors before the loop they belong to; the connections still queued in a loop go with
   // it.
   listeners_.clear();
+  accepting_.reset();
   loops_.clear();
 }
 
 std::string HttpServer::Listen(const std::string& address, HttpHandler handler) {
   const tcp::endpoint endpoint = ParseEndpoint(address);
-  auto listener = std::make_unique<Listener>(loops_.front()->io, std::move(handler), limits_);
+  auto listener = std::make_unique<Listener>(accepting_->io, std::move(handler), limits_);
   try {
     listener->acceptor.open(endpoint.protocol());
     listener->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -168,20 +170,24 @@ void HttpServer::Start() {
   for (int index = 0; index < threadCount_; ++index) {
     Loop& loop = *loops_[static_cast<std::size_t>(index)];
     loop.work.emplace(loop.io.get_executor());
-    workers_.emplace_back([&loop, index] {
+    threads_.emplace_back([&loop, index] {
       tWorker = index;
       loop.io.run();
     });
   }
+  accepting_->work.emplace(accepting_->io.get_executor());
+  threads_.emplace_back([this] { accepting_->io.run(); });
 }
 
 void HttpServer::Stop() {
-  for (const auto& loop : loops_) {
-    loop->work.reset();
-    loop->io.stop();
-  }
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  const auto stop = [](Loop& loop) {
+    loop.work.reset();
+    loop.io.stop();
+  };
+  stop(*accepting_);
+  for (const auto& loop : loops_) stop(*loop);
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 int HttpServer::CurrentWorker() { return tWorker; }

@@ -4,7 +4,9 @@
 // threads, each running an event loop (an io_context) of its own. A connection belongs to one
 // worker from its accept to its end: its reads, handler calls and writes all run on that
 // thread, and no request is handed from one thread to another. A new connection goes to the
-// worker with the fewest. Each listening address has its own handler.
+// worker with the fewest; connections are accepted on a thread of their own, so that a worker
+// busy with a request does not hold up the next connection. Each listening address has its own
+// handler.
 
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
@@ -93,10 +95,11 @@ class HttpServer {
   const int threadCount_;
   const ServerLimits limits_;
   std::shared_ptr<BufferBudget> budget_;
-  // One per worker thread; the listeners accept on the first.
+  // One per worker thread, and the listeners' own.
   std::vector<std::unique_ptr<Loop>> loops_;
+  std::unique_ptr<Loop> accepting_;
   std::vector<std::unique_ptr<Listener>> listeners_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace korvana::service
