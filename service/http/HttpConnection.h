@@ -100,7 +100,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool http10_ = false;
   // The answer being written.
   std::string head_;
-  std::shared_ptr<const std::string> body_;
+  std::string body_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::shared_ptr<OpenFile> file_;
   std::uint64_t fileSent_ = 0;
   std::string piece_;
