@@ -9,8 +9,10 @@
 # helpers) and of nginx, from /proc/<pid>/stat over the measured window; database transactions
 # per request (pg_stat_database: every statement outside a transaction is one, so this counts
 # round trips; the server's statistics are flushed about once a second, hence the pauses around
-# the window); and the highest peak resident memory (VmHWM) of a node. Ratios are against the
-# single SQLite node measured before (the median of its rounds).
+# the window); the nodes' context switches per request (a worker waiting in epoll_wait is woken
+# once for all the requests that arrived meanwhile: the fewer per request, the more requests
+# each wake-up serves); and the highest peak resident memory (VmHWM) of a node. Ratios are
+# against the single SQLite node measured before (the median of its rounds).
 #
 # Two goals are judged here: an empty GetMessages through the balancer on PostgreSQL costs the
 # nodes no more CPU per request than the single SQLite node, and ListTasks without the hall
@@ -113,13 +115,15 @@ cluster_load() {
   local pid
   for pid in "${cluster_node_pids[@]}"; do echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || true; done
   [ -n "$cluster_database" ] && sleep 1.5  # the warm-up's statistics reach the server
-  local nodes_before postgres_before nginx_before xact_before out
+  local nodes_before postgres_before nginx_before xact_before switches_before out
   xact_before=$(database_transactions)
+  switches_before=$(switches_of "${cluster_node_pids[@]}")
   nodes_before=$(ticks_of "${cluster_node_pids[@]}")
   postgres_before=$(postgres_ticks)
   nginx_before=$(nginx_ticks)
   out=$(wrk -t"$threads" -c"$connections" -d"${duration}s" "$url" "$@")
   local nodes_ticks=$(($(ticks_of "${cluster_node_pids[@]}") - nodes_before))
+  local switches=$(($(switches_of "${cluster_node_pids[@]}") - switches_before))
   local postgres_cpu=$(($(postgres_ticks) - postgres_before))
   local nginx_cpu=$(($(nginx_ticks) - nginx_before))
   [ -n "$cluster_database" ] && sleep 1.5
@@ -137,12 +141,15 @@ cluster_load() {
   single_cpu=$(median_of "$work/single-cpu-$single")
   local xact_per="-"
   [ -n "$cluster_database" ] && xact_per=$(awk -v x="$xact" -v n="$requests" 'BEGIN { printf "%.2f", (n > 0 ? x / n : 0) }')
-  printf '%-13s %-22s %9s %6s %8s %6s %8s %6s %8s %7.1f  %s\n' "$config" "$name" "$rps" \
-    "$(ratio_of "$rps" "$single_rps")" "$cpu" "$(ratio_of "$cpu" "$single_cpu")" \
+  local switches_per
+  switches_per=$(awk -v c="$switches" -v n="$requests" 'BEGIN { printf "%.2f", (n > 0 ? c / n : 0) }')
+  printf '%-13s %-22s %9s %6s %8s %6s %6s %8s %6s %8s %7.1f  %s\n' "$config" "$name" "$rps" \
+    "$(ratio_of "$rps" "$single_rps")" "$cpu" "$(ratio_of "$cpu" "$single_cpu")" "$switches_per" \
     "$(per_request "$postgres_cpu" "$requests")" "$xact_per" \
     "$(per_request "$nginx_cpu" "$requests")" "$peak" "$errors"
   echo "$rps" >"$work/cluster-rps-$config-$name"
   echo "$cpu" >"$work/cluster-cpu-$config-$name"
+  echo "$switches_per" >"$work/cluster-switches-$config-$name"
 }
 
 # The mixed load through the balancer, with log-ins beside it as for the single node; a failure
@@ -204,8 +211,8 @@ measure_configuration() {  # configuration, token, publisher token, poller id, t
 
 echo
 echo "The cluster through nginx (CPU in µs per request; × is the ratio to the single SQLite node):"
-printf '%-13s %-22s %9s %6s %8s %6s %8s %6s %8s %7s\n' "configuration" "load" "req/s" "×" \
-  "nodes" "×" "postgres" "xact" "nginx" "MiB/node"
+printf '%-13s %-22s %9s %6s %8s %6s %6s %8s %6s %8s %7s\n' "configuration" "load" "req/s" "×" \
+  "nodes" "×" "cs/req" "postgres" "xact" "nginx" "MiB/node"
 
 # The one SQLite node behind the balancer, on a database seeded alike.
 cluster_database=""
@@ -233,17 +240,27 @@ cluster_database=""
 
 # The goals.
 echo
-# Against the single SQLite node as it runs alone, without a balancer; the same node behind the
-# balancer is shown beside it, so that what the balancer adds to a node's work is not taken for
-# what PostgreSQL does.
+# "No more service CPU per request than on the single SQLite node", read two ways: strictly,
+# against the SQLite node as it runs alone, without a balancer; and against the same node behind
+# the same balancer, so that what the balancer adds to a node's work (its requests come in
+# smaller batches from one nginx worker than from wrk's connections) is not taken for what
+# PostgreSQL costs. Each is judged on its own. Context switches per request beside them: on this
+# two-core machine the nodes, nginx and wrk share the cores, so each node's workers are woken
+# for fewer requests at a time the more nodes there are.
 single_empty=$(median_of "$work/single-cpu-korvana GetMessages(empty)")
+single_switches=$(tail -1 "$work/single-switches-korvana GetMessages(empty)")
 behind_empty=$(cat "$work/cluster-cpu-sqlite+nginx-GetMessages(empty)")
+behind_switches=$(cat "$work/cluster-switches-sqlite+nginx-GetMessages(empty)")
+judge() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "missed") }'; }
+echo "GetMessages(empty), the nodes' CPU µs per request (context switches per request):" \
+  "the SQLite node alone $single_empty ($single_switches), behind the balancer $behind_empty" \
+  "($behind_switches)"
 for n in $cluster_nodes; do
   cpu=$(cat "$work/cluster-cpu-pg x$n-GetMessages(empty)")
-  echo "GetMessages(empty) through the balancer on PostgreSQL, $n node(s): $cpu µs of the nodes'" \
-    "CPU per request; the single SQLite node $single_empty (goal: no more):" \
-    "$(awk -v a="$cpu" -v b="$single_empty" 'BEGIN { print (a <= b ? "met" : "missed") }');" \
-    "the SQLite node behind the balancer $behind_empty"
+  switches=$(cat "$work/cluster-switches-pg x$n-GetMessages(empty)")
+  echo "GetMessages(empty) through the balancer on PostgreSQL, $n node(s): $cpu ($switches);" \
+    "goal against the SQLite node alone, $single_empty: $(judge "$cpu" "$single_empty");" \
+    "against the SQLite node behind the same balancer, $behind_empty: $(judge "$cpu" "$behind_empty")"
 done
 if [ -s "$work/ratios-pg-uncached" ]; then
   echo "One node on PostgreSQL without the hall cache, asked directly, in turns with nginx:"

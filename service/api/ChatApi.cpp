@@ -59,7 +59,11 @@ std::string MessageList(std::vector<StoredMessage>& messages, std::size_t budget
   return xml.Finish();
 }
 
-std::string EmptyList() { return XmlWriter("Messages").Finish(); }
+// The answer of most polls, written once.
+const std::string& EmptyList() {
+  static const std::string empty = XmlWriter("Messages").Finish();
+  return empty;
+}
 
 }  // namespace
 

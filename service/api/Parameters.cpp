@@ -1,5 +1,7 @@
 #include "service/api/Parameters.h"
 
+#include <algorithm>
+
 #include "service/api/XmlWriter.h"
 
 namespace korvana::service {
@@ -15,17 +17,17 @@ int HexValue(char c) {
 std::optional<std::string> DecodePercent(std::string_view encoded) {
   std::string decoded;
   decoded.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] != '%') {
-      decoded.push_back(encoded[i]);
-      continue;
-    }
-    if (i + 2 >= encoded.size()) return std::nullopt;
-    const int high = HexValue(encoded[i + 1]);
-    const int low = HexValue(encoded[i + 2]);
+  // The text between escapes goes over in one piece: a token or a note has none at all.
+  for (std::size_t start = 0; start < encoded.size();) {
+    const std::size_t percent = std::min(encoded.find('%', start), encoded.size());
+    decoded.append(encoded.data() + start, percent - start);
+    if (percent == encoded.size()) break;
+    if (percent + 2 >= encoded.size()) return std::nullopt;
+    const int high = HexValue(encoded[percent + 1]);
+    const int low = HexValue(encoded[percent + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     decoded.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
+    start = percent + 3;
   }
   if (!XmlWriter::CanHold(decoded)) return std::nullopt;
   return decoded;

@@ -28,6 +28,8 @@ constexpr std::size_t kDrainPieceBytes = 4096;
 // An overloaded connection is only waited for until its request line and header are in.
 constexpr auto kRefusalReadTime = std::chrono::seconds(2);
 constexpr std::size_t kFilePieceBytes = 64u << 10;
+// The least room a read of the request takes in the connection's buffer.
+constexpr std::size_t kSmallestReadBytes = 512;
 
 // The X-Forwarded-For value a balancer wrote last: it appends to the header it was sent, or
 // adds a field of its own after the client's.
@@ -55,11 +57,11 @@ bool IsParseError(beast::error_code error) {
 }
 
 // The status line and header fields, written by hand: every answer has the same few fields,
-// and a HEAD answer carries the length of the body it leaves out.
-std::string HeadOf(int status, const std::string& contentType, std::uint64_t length, bool keepAlive,
-                   bool http10) {
-  std::string head;
-  head.reserve(160);
+// and a HEAD answer carries the length of the body it leaves out. Written over `head`, whose
+// room the connection keeps from answer to answer.
+void WriteHead(std::string& head, int status, const std::string& contentType, std::uint64_t length,
+               bool keepAlive, bool http10) {
+  head.clear();
   head += "HTTP/1.1 ";
   head += std::to_string(status);
   head += ' ';
@@ -75,7 +77,6 @@ std::string HeadOf(int status, const std::string& contentType, std::uint64_t len
     head += "\r\nConnection: keep-alive";
   }
   head += "\r\n\r\n";
-  return head;
 }
 
 enum class Acknowledgement { Complete, Pending, Lost };
@@ -102,7 +103,9 @@ Acknowledgement AcknowledgementOf(int socket) {
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
                                std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                               std::shared_ptr<BufferBudget> budget, Peer peer, bool overloaded)
+                               std::shared_ptr<BufferBudget> budget,
+                               std::shared_ptr<std::atomic<int>> loopConnections, Peer peer,
+                               bool overloaded)
     : stream_(std::move(socket)),
       timer_(stream_.get_executor()),
       buffer_(2 * std::size_t{limits.maxHeaderBytes}),
@@ -110,9 +113,12 @@ HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
       limits_(limits),
       quota_(std::move(quota)),
       budget_(std::move(budget)),
+      loopConnections_(std::move(loopConnections)),
       peer_(std::move(peer)),
       overloaded_(overloaded),
-      client_(peer_.address) {}
+      client_(peer_.address) {
+  ++*loopConnections_;
+}
 
 HttpConnection::~HttpConnection() {
   if (onAcknowledged_) {
@@ -125,6 +131,7 @@ HttpConnection::~HttpConnection() {
   ReleaseRequest();
   ReleaseAnswer();
   quota_->Give(peer_.address);
+  --*loopConnections_;
 }
 
 void HttpConnection::Start() { ReadHeader(); }
@@ -298,14 +305,16 @@ void HttpConnection::Write(HttpAnswer&& answer) {
   }
   file_ = std::move(answer.file);
   fileSent_ = 0;
-  body_ = file_               ? nullptr
-          : answer.sharedBody ? std::move(answer.sharedBody)
-                              : std::make_shared<const std::string>(std::move(answer.body));
-  const std::uint64_t length = file_ ? file_->Size() : body_->size();
-  head_ = HeadOf(answer.status, answer.contentType, length, keepAlive_, http10_);
-  const bool withBody = !headOnly_ && body_;
+  if (!file_) {
+    sharedBody_ = std::move(answer.sharedBody);
+    if (!sharedBody_) body_ = std::move(answer.body);
+  }
+  const std::string& body = sharedBody_ ? *sharedBody_ : body_;
+  const std::uint64_t length = file_ ? file_->Size() : body.size();
+  WriteHead(head_, answer.status, answer.contentType, length, keepAlive_, http10_);
+  const bool withBody = !headOnly_ && !file_;
   const std::array<asio::const_buffer, 2> buffers = {
-      asio::buffer(head_), withBody ? asio::buffer(*body_) : asio::const_buffer()};
+      asio::buffer(head_), withBody ? asio::buffer(body) : asio::const_buffer()};
   stream_.expires_after(limits_.writeTimeout);
   asio::async_write(stream_, buffers,
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -337,7 +346,8 @@ void HttpConnection::OnWritten(beast::error_code error) {
   // A connection that never reads its answer should not keep a reference to it either.
   // Given back while the answer is still ours: a shared one is known by its address.
   ReleaseAnswer();
-  body_.reset();
+  std::string().swap(body_);
+  sharedBody_.reset();
   file_.reset();
   std::string().swap(piece_);
   if (error) return Settle(false);
@@ -380,8 +390,9 @@ void HttpConnection::Settle(bool acknowledged) {
 
 void HttpConnection::Continue() {
   if (!keepAlive_) return LingerAndClose();
-  // An idle connection keeps no more than the bytes of a request already sent behind this one.
-  buffer_.shrink_to_fit();
+  // An idle connection keeps no more than the bytes of a request already sent behind this one,
+  // or the room of the smallest read, which the next read takes at once anyway.
+  if (buffer_.capacity() > kSmallestReadBytes) buffer_.shrink_to_fit();
   ReadHeader();
 }
 

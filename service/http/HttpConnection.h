@@ -5,6 +5,7 @@
 // only once the peer's TCP has acknowledged all of it.
 
 #include <array>
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -34,10 +35,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
 
   // Holds one slot of `quota` for `peer` until it ends, and what it buffers for each request's
-  // client in `budget`. An overloaded connection answers its first request 503 and closes.
+  // client in `budget`; counts itself in `loopConnections`, those of the loop it runs on, from
+  // now to its end. An overloaded connection answers its first request 503 and closes.
   HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
                  const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
-                 std::shared_ptr<BufferBudget> budget, Peer peer, bool overloaded);
+                 std::shared_ptr<BufferBudget> budget,
+                 std::shared_ptr<std::atomic<int>> loopConnections, Peer peer, bool overloaded);
   ~HttpConnection();
 
   void Start();
@@ -81,6 +84,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   const ServerLimits limits_;
   std::shared_ptr<ConnectionQuota> quota_;
   std::shared_ptr<BufferBudget> budget_;
+  const std::shared_ptr<std::atomic<int>> loopConnections_;
   const Peer peer_;
   const bool overloaded_;
 
@@ -96,7 +100,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool http10_ = false;
   // The answer being written.
   std::string head_;
-  std::shared_ptr<const std::string> body_;
+  std::string body_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::shared_ptr<OpenFile> file_;
   std::uint64_t fileSent_ = 0;
   std::string piece_;

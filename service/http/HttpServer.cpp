@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <stdexcept>
 
 #include "service/http/ConnectionQuota.h"
@@ -71,24 +71,35 @@ struct HttpServer::Listener {
   std::shared_ptr<ConnectionQuota> refusing;
 };
 
+struct HttpServer::Loop {
+  // Connections this loop holds now: counted at their accept, given back at their end.
+  std::shared_ptr<std::atomic<int>> connections = std::make_shared<std::atomic<int>>(0);
+  // Run by one thread; other threads only post to it (slow work coming back, new connections).
+  asio::io_context io{1};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+};
+
 HttpServer::HttpServer(int threads, ServerLimits limits)
     : threadCount_(threads),
       limits_(limits),
-      io_(threads),
       budget_(std::make_shared<BufferBudget>(limits.maxHeldBytes, limits.maxHeldBytesPerPeer)) {
   if (threads < 1) throw std::invalid_argument("the server needs at least one thread");
+  for (int index = 0; index < threads; ++index) loops_.push_back(std::make_unique<Loop>());
+  accepting_ = std::make_unique<Loop>();
 }
 
 HttpServer::~HttpServer() {
   Stop();
-  // Acceptors before the io_context they belong to; the connections still queued in the
-  // io_context go with it.
+  // Acceptors before the loop they belong to; the connections still queued in a loop go with
+  // it.
   listeners_.clear();
+  accepting_.reset();
+  loops_.clear();
 }
 
 std::string HttpServer::Listen(const std::string& address, HttpHandler handler) {
   const tcp::endpoint endpoint = ParseEndpoint(address);
-  auto listener = std::make_unique<Listener>(io_, std::move(handler), limits_);
+  auto listener = std::make_unique<Listener>(accepting_->io, std::move(handler), limits_);
   try {
     listener->acceptor.open(endpoint.protocol());
     listener->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -103,10 +114,18 @@ std::string HttpServer::Listen(const std::string& address, HttpHandler handler) 
   return bound;
 }
 
+HttpServer::Loop& HttpServer::LeastBusyLoop() {
+  Loop* least = loops_.front().get();
+  for (const auto& loop : loops_) {
+    if (loop->connections->load() < least->connections->load()) least = loop.get();
+  }
+  return *least;
+}
+
 void HttpServer::Accept(Listener& listener) {
+  Loop& loop = LeastBusyLoop();
   listener.acceptor.async_accept(
-      asio::make_strand(io_),
-      [this, &listener](boost::system::error_code error, tcp::socket socket) {
+      loop.io, [this, &listener, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) return;
         if (error) {
           // Out of file descriptors, typically: try again a little later rather than spin.
@@ -116,12 +135,12 @@ void HttpServer::Accept(Listener& listener) {
           });
           return;
         }
-        Admit(listener, std::move(socket));
+        Admit(listener, loop, std::move(socket));
         Accept(listener);
       });
 }
 
-void HttpServer::Admit(Listener& listener, tcp::socket socket) {
+void HttpServer::Admit(Listener& listener, Loop& loop, tcp::socket socket) {
   boost::system::error_code error;
   const tcp::endpoint remote = socket.remote_endpoint(error);
   if (error) return;  // gone already
@@ -129,35 +148,46 @@ void HttpServer::Admit(Listener& listener, tcp::socket socket) {
   const auto& proxies = limits_.trustedProxies;
   const bool balancer =
       std::find(proxies.begin(), proxies.end(), Unmapped(remote.address())) != proxies.end();
+  std::shared_ptr<HttpConnection> connection;
   if (listener.serving->TryTake(peer, !balancer)) {
-    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_, listener.serving,
-                                     budget_, Peer{std::move(peer), balancer}, false)
-        ->Start();
+    connection = std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
+                                                  listener.serving, budget_, loop.connections,
+                                                  Peer{std::move(peer), balancer}, false);
   } else if (listener.refusing->TryTake(peer, !balancer)) {
-    std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
-                                     listener.refusing, budget_, Peer{std::move(peer), balancer},
-                                     true)
-        ->Start();
+    connection = std::make_shared<HttpConnection>(std::move(socket), listener.handler, limits_,
+                                                  listener.refusing, budget_, loop.connections,
+                                                  Peer{std::move(peer), balancer}, true);
+  } else {
+    // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs
+    // more than it tells.
+    return;
   }
-  // Beyond both caps the socket is closed as it goes out of scope: answering a flood costs
-  // more than it tells.
+  // Started on its own loop's thread, which runs everything it does from here on.
+  asio::post(loop.io, [connection = std::move(connection)] { connection->Start(); });
 }
 
 void HttpServer::Start() {
-  work_.emplace(io_.get_executor());
   for (int index = 0; index < threadCount_; ++index) {
-    workers_.emplace_back([this, index] {
+    Loop& loop = *loops_[static_cast<std::size_t>(index)];
+    loop.work.emplace(loop.io.get_executor());
+    threads_.emplace_back([&loop, index] {
       tWorker = index;
-      io_.run();
+      loop.io.run();
     });
   }
+  accepting_->work.emplace(accepting_->io.get_executor());
+  threads_.emplace_back([this] { accepting_->io.run(); });
 }
 
 void HttpServer::Stop() {
-  work_.reset();
-  io_.stop();
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  const auto stop = [](Loop& loop) {
+    loop.work.reset();
+    loop.io.stop();
+  };
+  stop(*accepting_);
+  for (const auto& loop : loops_) stop(*loop);
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 int HttpServer::CurrentWorker() { return tWorker; }

@@ -1,8 +1,14 @@
 #pragma once
 
-// The HTTP server under both services: Boost.Beast over Boost.Asio, one io_context run by a
-// small pool of worker threads. Each listening address has its own handler.
+// The HTTP server under both services: Boost.Beast over Boost.Asio on a small pool of worker
+// threads, each running an event loop (an io_context) of its own. A connection belongs to one
+// worker from its accept to its end: its reads, handler calls and writes all run on that
+// thread, and no request is handed from one thread to another. A new connection goes to the
+// worker with the fewest; connections are accepted on a thread of their own, so that a worker
+// busy with a request does not hold up the next connection. Each listening address has its own
+// handler.
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -80,16 +86,20 @@ class HttpServer {
 
  private:
   struct Listener;
+  struct Loop;
   void Accept(Listener& listener);
-  void Admit(Listener& listener, boost::asio::ip::tcp::socket socket);
+  void Admit(Listener& listener, Loop& loop, boost::asio::ip::tcp::socket socket);
+  // The loop that is to take the next connection: the one holding the fewest.
+  Loop& LeastBusyLoop();
 
   const int threadCount_;
   const ServerLimits limits_;
-  boost::asio::io_context io_;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::shared_ptr<BufferBudget> budget_;
+  // One per worker thread, and the listeners' own.
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::unique_ptr<Loop> accepting_;
   std::vector<std::unique_ptr<Listener>> listeners_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace korvana::service
