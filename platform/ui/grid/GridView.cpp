@@ -73,11 +73,16 @@ std::vector<int> GridView::ShownColumns() const {
   return shown;
 }
 
-void GridView::ColumnAdded(int index) {
-  const GridColumn& column = model_.Column(index);
-  shares_.push_back(column.width);
-  setColumnHidden(index, !column.visible);
-  if (!autoSizing_) setColumnWidth(index, column.width);
+void GridView::ColumnsAdded(int first) {
+  // Hiding a column among shown ones resizes its section: no member's drag.
+  layingOut_ = true;
+  for (int index = first; index < model_.columnCount(); ++index) {
+    const GridColumn& column = model_.Column(index);
+    shares_.push_back(column.width);
+    setColumnHidden(index, !column.visible);
+    if (!autoSizing_) setColumnWidth(index, column.width);
+  }
+  layingOut_ = false;
   LayOutColumns();
 }
 

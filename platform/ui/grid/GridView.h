@@ -23,7 +23,8 @@ class GridView : public QTableView {
  public:
   GridView(GridModel& model, QWidget* parent);
 
-  void ColumnAdded(int index);
+  // Columns from `first` to the last one were added.
+  void ColumnsAdded(int first);
   void ColumnVisibilityChanged(int index);
   void RowsRebuilt();
   void RowsAppended(int first);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/grid/GridTypes.h"
 
@@ -29,8 +30,11 @@ class ReportGrid {
   // The grid's widget, for the window layer to place and show.
   QWidget* Widget() const;
 
-  // Columns. AddColumn returns the new column's index.
+  // Columns. AddColumn returns the new column's index. AddColumns adds several behind the others
+  // at once, each shown or hidden as it says, and returns the first one's index: a window sets
+  // up its columns this way in one go.
   int AddColumn(const GridColumn& column);
+  int AddColumns(const std::vector<GridColumn>& columns);
   int ColumnCount() const;
   const GridColumn& Column(int index) const;
   void SetColumnVisible(int index, bool visible);
