@@ -90,6 +90,7 @@ class GridView : public QTableView {
   bool fixedRows_ = true;
   bool layingOut_ = false;
   bool announceNewRows_ = false;
+  bool rowsPainted_ = false;  // the whole viewport painted since the rows last changed
   int laidOutWidth_ = -1;
 };
 

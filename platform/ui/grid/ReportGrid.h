@@ -99,9 +99,10 @@ class ReportGrid {
   void ScrollToEnd();
   int RowAt(Point client) const;  // -1 below the last row or on the header
 
-  // Runs `painted` once, on the user-interface thread, after the grid's next paint has been
-  // handed to the screen; that paint shows the rows as they are now. At once (still posted) when
-  // the grid is not shown, since no paint would come. A second call replaces a waiting handler.
+  // Runs `painted` once, on the user-interface thread, once a paint that shows the rows as they
+  // are now has been handed to the screen: after the grid's next paint, or at once (still posted)
+  // when such a paint has already been made and nothing changed since. At once too when the grid
+  // is not shown, since no paint would come. A second call replaces a waiting handler.
   void AfterNextPaint(std::function<void()> painted);
 
   // Notifications, raised on the user-interface thread; each call replaces the earlier handler.
