@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "net/AnswerReaders.h"
 #include "platform/ui/grid/ReportGrid.h"
@@ -27,10 +28,13 @@ ui::GridRecord HallRow(TaskRecord& task) {
 }  // namespace
 
 void SetUpTaskHallGrid(ui::ReportGrid& grid) {
+  std::vector<ui::GridColumn> columns;
+  columns.reserve(kHallColumns.size());
   for (const HallColumnSetting& column : kHallColumns) {
-    int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, false, true});
-    if (index >= kFirstHiddenHallColumn) grid.SetColumnVisible(index, false);
+    const bool shown = columns.size() < static_cast<std::size_t>(kFirstHiddenHallColumn);
+    columns.push_back(ui::GridColumn{column.caption, column.width, shown, false, true});
   }
+  grid.AddColumns(columns);
   // Rows stay in the service's order; borders may still be dragged.
   grid.SetAllowColumnReorder(false);
   grid.SetAllowColumnSort(false);

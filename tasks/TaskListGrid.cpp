@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/AnswerReaders.h"
 #include "net/TextHelpers.h"
@@ -61,10 +62,13 @@ void SetUpTaskListGrid(ui::ReportGrid& grid) {
   grid.SetNoItemsText(u"没有任务记录");
   // A header click still sorts, and borders may be dragged.
   grid.SetAllowColumnReorder(false);
+  std::vector<ui::GridColumn> columns;
+  columns.reserve(kListColumns.size());
   for (const ListColumnSetting& column : kListColumns) {
-    int index = grid.AddColumn(ui::GridColumn{column.caption, column.width, true, column.editable});
-    if (index >= kFirstHiddenListColumn) grid.SetColumnVisible(index, false);
+    const bool shown = columns.size() < static_cast<std::size_t>(kFirstHiddenListColumn);
+    columns.push_back(ui::GridColumn{column.caption, column.width, shown, column.editable});
   }
+  grid.AddColumns(columns);
   // The member's place survives the reload after each change.
   grid.SetRecordKey(ColumnByCaption(grid, kItemIdCaption));
 }

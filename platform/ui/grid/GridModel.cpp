@@ -116,12 +116,15 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
   return true;
 }
 
-int GridModel::AddColumn(const GridColumn& column) {
-  int index = static_cast<int>(columns_.size());
-  beginInsertColumns(QModelIndex(), index, index);
-  columns_.push_back(column);
+int GridModel::AddColumn(const GridColumn& column) { return AddColumns({column}); }
+
+int GridModel::AddColumns(const std::vector<GridColumn>& columns) {
+  const int first = static_cast<int>(columns_.size());
+  if (columns.empty()) return first;
+  beginInsertColumns(QModelIndex(), first, first + static_cast<int>(columns.size()) - 1);
+  columns_.insert(columns_.end(), columns.begin(), columns.end());
   endInsertColumns();
-  return index;
+  return first;
 }
 
 void GridModel::SetColumnEditable(int index, bool editable) { columns_[index].editable = editable; }

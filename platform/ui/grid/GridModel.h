@@ -27,6 +27,8 @@ class GridModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   int AddColumn(const GridColumn& column);
+  // Columns added at once behind the others; returns the first one's index.
+  int AddColumns(const std::vector<GridColumn>& columns);
   const GridColumn& Column(int index) const { return columns_[index]; }
   const std::vector<GridColumn>& Columns() const { return columns_; }
   void SetColumnVisible(int index, bool visible) { columns_[index].visible = visible; }

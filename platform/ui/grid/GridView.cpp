@@ -50,6 +50,19 @@ GridView::GridView(GridModel& model, QWidget* parent) : QTableView(parent), mode
   header->setHighlightSections(false);
   connect(header, &QHeaderView::sectionClicked, this, &GridView::HeaderClicked);
   connect(header, &QHeaderView::sectionResized, this, &GridView::SectionResizedByMember);
+  // Whatever changes what the rows show makes the last paint of them out of date.
+  auto outdated = [this] { rowsPainted_ = false; };
+  connect(header, &QHeaderView::sectionResized, this, outdated);
+  connect(header, &QHeaderView::sectionMoved, this, outdated);
+  connect(&model_, &QAbstractItemModel::modelReset, this, outdated);
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, outdated);
+  connect(&model_, &QAbstractItemModel::dataChanged, this, outdated);
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, outdated);
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, outdated);
+  connect(&model_, &QAbstractItemModel::columnsInserted, this, outdated);
+  connect(verticalHeader(), &QHeaderView::sectionResized, this, outdated);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, outdated);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, outdated);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (focusedRowChanged) focusedRowChanged(current.isValid() ? current.row() : -1);
@@ -73,15 +86,21 @@ std::vector<int> GridView::ShownColumns() const {
   return shown;
 }
 
-void GridView::ColumnAdded(int index) {
-  const GridColumn& column = model_.Column(index);
-  shares_.push_back(column.width);
-  setColumnHidden(index, !column.visible);
-  if (!autoSizing_) setColumnWidth(index, column.width);
+void GridView::ColumnsAdded(int first) {
+  // Hiding a column among shown ones resizes its section: no member's drag.
+  layingOut_ = true;
+  for (int index = first; index < model_.columnCount(); ++index) {
+    const GridColumn& column = model_.Column(index);
+    shares_.push_back(column.width);
+    setColumnHidden(index, !column.visible);
+    if (!autoSizing_) setColumnWidth(index, column.width);
+  }
+  layingOut_ = false;
   LayOutColumns();
 }
 
 void GridView::ColumnVisibilityChanged(int index) {
+  rowsPainted_ = false;
   setColumnHidden(index, !model_.Column(index).visible);
   LayOutColumns();
 }
@@ -139,6 +158,7 @@ void GridView::RowChanged(int row) {
 
 void GridView::SetNoItemsText(const QString& text) {
   noItemsText_ = text;
+  rowsPainted_ = false;
   viewport()->update();
 }
 
@@ -187,13 +207,16 @@ void GridView::SetFixedRowHeight(bool fixed) {
 }
 
 void GridView::SetGridLines(GridLines lines) {
+  rowsPainted_ = false;
   setShowGrid(lines != GridLines::None);
   setGridStyle(lines == GridLines::Dashed ? Qt::DashLine : Qt::SolidLine);
 }
 
 // Posted, the handler runs behind the rest of this repaint, which ends with the frame's flush.
+// Rows already painted as they are need no paint of their own: their paint has been flushed by
+// the time a posted handler runs.
 void GridView::AfterNextPaint(std::function<void()> painted) {
-  if (!isVisible()) {
+  if (!isVisible() || rowsPainted_) {
     afterPaint_ = nullptr;
     QMetaObject::invokeMethod(this, std::move(painted), Qt::QueuedConnection);
     return;
@@ -210,6 +233,7 @@ void GridView::paintEvent(QPaintEvent* event) {
     QRect area = viewport()->rect().adjusted(0, kNoItemsTopMargin, 0, 0);
     painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, noItemsText_);
   }
+  if ((QRegion(viewport()->rect()) - event->region()).isEmpty()) rowsPainted_ = true;
   if (afterPaint_) {
     QMetaObject::invokeMethod(this, std::exchange(afterPaint_, nullptr), Qt::QueuedConnection);
   }
@@ -370,6 +394,7 @@ void GridView::updateGeometries() {
 
 void GridView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
+  rowsPainted_ = false;
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
     if (fixedRows_) {
       SetFixedRowHeight(true);

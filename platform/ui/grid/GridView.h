@@ -23,7 +23,8 @@ class GridView : public QTableView {
  public:
   GridView(GridModel& model, QWidget* parent);
 
-  void ColumnAdded(int index);
+  // Columns from `first` to the last one were added.
+  void ColumnsAdded(int first);
   void ColumnVisibilityChanged(int index);
   void RowsRebuilt();
   void RowsAppended(int first);
@@ -89,6 +90,7 @@ class GridView : public QTableView {
   bool fixedRows_ = true;
   bool layingOut_ = false;
   bool announceNewRows_ = false;
+  bool rowsPainted_ = false;  // the whole viewport painted since the rows last changed
   int laidOutWidth_ = -1;
 };
 

@@ -79,10 +79,12 @@ ReportGrid::~ReportGrid() { delete impl_->view.data(); }
 
 QWidget* ReportGrid::Widget() const { return impl_->view; }
 
-int ReportGrid::AddColumn(const GridColumn& column) {
-  int index = impl_->model->AddColumn(column);
-  impl_->view->ColumnAdded(index);
-  return index;
+int ReportGrid::AddColumn(const GridColumn& column) { return AddColumns({column}); }
+
+int ReportGrid::AddColumns(const std::vector<GridColumn>& columns) {
+  const int first = impl_->model->AddColumns(columns);
+  impl_->view->ColumnsAdded(first);
+  return first;
 }
 
 int ReportGrid::ColumnCount() const { return impl_->model->columnCount(); }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/grid/GridTypes.h"
 
@@ -29,8 +30,11 @@ class ReportGrid {
   // The grid's widget, for the window layer to place and show.
   QWidget* Widget() const;
 
-  // Columns. AddColumn returns the new column's index.
+  // Columns. AddColumn returns the new column's index. AddColumns adds several behind the others
+  // at once, each shown or hidden as it says, and returns the first one's index: a window sets
+  // up its columns this way in one go.
   int AddColumn(const GridColumn& column);
+  int AddColumns(const std::vector<GridColumn>& columns);
   int ColumnCount() const;
   const GridColumn& Column(int index) const;
   void SetColumnVisible(int index, bool visible);
@@ -95,9 +99,10 @@ class ReportGrid {
   void ScrollToEnd();
   int RowAt(Point client) const;  // -1 below the last row or on the header
 
-  // Runs `painted` once, on the user-interface thread, after the grid's next paint has been
-  // handed to the screen; that paint shows the rows as they are now. At once (still posted) when
-  // the grid is not shown, since no paint would come. A second call replaces a waiting handler.
+  // Runs `painted` once, on the user-interface thread, once a paint that shows the rows as they
+  // are now has been handed to the screen: after the grid's next paint, or at once (still posted)
+  // when such a paint has already been made and nothing changed since. At once too when the grid
+  // is not shown, since no paint would come. A second call replaces a waiting handler.
   void AfterNextPaint(std::function<void()> painted);
 
   // Notifications, raised on the user-interface thread; each call replaces the earlier handler.

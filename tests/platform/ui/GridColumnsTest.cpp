@@ -24,6 +24,42 @@ TEST_F(GridColumnsTest, HiddenColumnsKeepTheirIndexAndItems) {
   EXPECT_EQ(grid_->ItemText(1, 0), u"");  // past the rows
 }
 
+// A window sets its columns up in one go; they must come out as if added one at a time, with and
+// without automatic sizing, and a later batch goes behind the earlier columns.
+TEST_F(GridColumnsTest, ColumnsAddedTogetherMatchColumnsAddedOneByOne) {
+  for (const bool autoSizing : {true, false}) {
+    SCOPED_TRACE(autoSizing ? "automatic sizing" : "own widths");
+    ui::ReportGrid oneByOne(window_.get()), together(window_.get());
+    std::vector<ui::GridColumn> columns;
+    for (ui::ReportGrid* grid : {&oneByOne, &together}) {
+      grid->Widget()->setGeometry(grid_->Widget()->geometry());
+      grid->SetAutoColumnSizing(autoSizing);
+      grid->Widget()->show();
+    }
+    for (int n = 0; n < 6; ++n) {
+      const ui::GridColumn column{u"c" + std::u16string(1, static_cast<char16_t>(u'0' + n)),
+                                  60 + 40 * n, n % 3 != 2};
+      EXPECT_EQ(oneByOne.AddColumn(column), n);
+      columns.push_back(column);
+    }
+    EXPECT_EQ(together.AddColumns({columns.begin(), columns.begin() + 4}), 0);
+    EXPECT_EQ(together.AddColumns({columns.begin() + 4, columns.end()}), 4);
+    EXPECT_EQ(together.AddColumns({}), 6);
+    QApplication::processEvents();
+
+    ASSERT_EQ(together.ColumnCount(), 6);
+    auto* a = static_cast<QTableView*>(oneByOne.Widget());
+    auto* b = static_cast<QTableView*>(together.Widget());
+    for (int column = 0; column < 6; ++column) {
+      EXPECT_EQ(together.Column(column).caption, columns[column].caption);
+      EXPECT_EQ(b->isColumnHidden(column), !columns[column].visible) << column;
+      EXPECT_EQ(b->columnWidth(column), a->columnWidth(column)) << column;
+      EXPECT_EQ(b->model()->headerData(column, Qt::Horizontal).toString(),
+                QString::fromStdU16String(columns[column].caption));
+    }
+  }
+}
+
 TEST_F(GridColumnsTest, VisibleColumnsFillTheWidthInProportion) {
   AddColumns();
   const int width = Viewport()->width();

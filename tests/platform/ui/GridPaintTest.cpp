@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QImage>
 #include <QTest>
+#include <functional>
 
 #include "GridFixture.h"
 
@@ -125,6 +127,52 @@ TEST_F(GridPaintTest, AfterNextPaintRunsOnceBehindThePaintOfTheNewRows) {
   QApplication::processEvents();
   EXPECT_EQ(paintsSeen.size(), 1u);
   Viewport()->removeEventFilter(&paints);
+}
+
+// Rows already painted as they are need no paint of their own before the handler; any change to
+// what they show since then does.
+TEST_F(GridPaintTest, AfterNextPaintWaitsForAPaintOnlyWhenTheRowsChangedSinceTheLastOne) {
+  AddColumns();
+  grid_->AddRecord(Record(u"a", u"1"));
+  grid_->Populate();
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;  // nothing: the rows stay as painted
+  };
+  const Step steps[] = {
+      {"nothing changed", nullptr},
+      {"a text changed", [&] { grid_->SetItemText(0, 0, u"b"); }},
+      {"a colour changed",
+       [&] {
+         grid_->SetItemTextColor(0, 1, ui::GridColor{0, 0, 255});
+       }},
+      {"a row selected", [&] { grid_->SelectRow(0); }},
+      {"rows refilled",
+       [&] {
+         grid_->RemoveAllRecords();
+         grid_->AddRecord(Record(u"c", u"2"));
+         grid_->Populate();
+       }},
+      {"a column hidden", [&] { grid_->SetColumnVisible(1, false); }},
+      {"a column resized", [&] { View()->horizontalHeader()->resizeSection(0, 50); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Viewport()->repaint();  // the rows as they are, painted
+    if (step.change) step.change();
+    RowPaints paints(*grid_);
+    Viewport()->installEventFilter(&paints);
+    int paintsSeen = -1;
+    grid_->AfterNextPaint([&] { paintsSeen = paints.count; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paintsSeen >= 0; }));
+    if (step.change) {
+      EXPECT_GE(paintsSeen, 1);
+    } else {
+      EXPECT_EQ(paintsSeen, 0);
+    }
+    Viewport()->removeEventFilter(&paints);
+  }
 }
 
 TEST_F(GridPaintTest, AfterNextPaintOfAHiddenGridRunsWithoutWaitingForAPaint) {
