@@ -21,18 +21,6 @@ namespace {
 // Cells laid out and kept per grid: a few screens of cells.
 constexpr int kLaidOutCells = 2048;
 
-Qt::Alignment ToQt(GridAlign align) {
-  switch (align) {
-    case GridAlign::Center:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case GridAlign::Right:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case GridAlign::Left:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 // Lines of at most `width`, each below the one before. With `stopHeight` > 0, the lines stop at
 // the first one after which another would pass that height; `lastShown` is that line when more
 // text followed it, else -1.
@@ -133,7 +121,7 @@ bool GridDelegate::PaintTextItem(QPainter* painter, const QStyleOptionViewItem& 
   // What the styled delegate takes from the model: the alignment and the text colour.
   QStyleOptionViewItem look = option;
   look.index = index;
-  look.displayAlignment = ToQt(cell.align);
+  look.displayAlignment = GridModel::Alignment(cell.align);
   if (cell.textColor) {
     look.palette.setBrush(QPalette::Text,
                           QBrush(QColor(cell.textColor->r, cell.textColor->g, cell.textColor->b)));

@@ -7,9 +7,10 @@
 #include <numeric>
 
 namespace ui {
-namespace {
 
-Qt::Alignment ToQt(GridAlign align) {
+GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+Qt::Alignment GridModel::Alignment(GridAlign align) {
   switch (align) {
     case GridAlign::Center:
       return Qt::AlignHCenter | Qt::AlignVCenter;
@@ -20,10 +21,6 @@ Qt::Alignment ToQt(GridAlign align) {
   }
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
-
-}  // namespace
-
-GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -52,7 +49,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return QColor(cell->textColor->r, cell->textColor->g, cell->textColor->b);
       return {};
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(ToQt(cell->align));
+      return QVariant::fromValue(Alignment(cell->align));
     case Qt::AccessibleTextRole:
       return SpokenText(index.row(), index.column());
     default:

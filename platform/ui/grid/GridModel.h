@@ -19,6 +19,9 @@ class GridModel : public QAbstractTableModel {
  public:
   explicit GridModel(QObject* parent = nullptr);
 
+  // Where a cell's text stands, as the view and the delegate place it.
+  static Qt::Alignment Alignment(GridAlign align);
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
