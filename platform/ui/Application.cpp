@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/ui/Window.h"
+#include "platform/ui/Worker.h"
 
 #include "platform/ui/qt/Accessibility.h"
 #include "platform/ui/qt/EventRouter.h"
@@ -40,12 +41,14 @@ Application::Application(int& argc, char** argv) : router_(StartToolkit(argc, ar
 }
 
 // Work still queued for windows is dropped, and the workers waiting on it released. A program
-// that ends before its first window still lets the font configuration's reading finish, so that
-// nothing it holds is cut off half made while the toolkit goes down.
+// that ends before its first window still lets the font configuration's reading finish, and the
+// threads of returned workers end, so that nothing they hold is cut off half made while the
+// toolkit goes down.
 Application::~Application() {
   detail::AwaitFontConfiguration();
   SetMainWindow(nullptr);
   detail::CloseUiQueue();
+  JoinEndedWorkers();
 }
 
 void Application::SetMainWindow(Window* window) {

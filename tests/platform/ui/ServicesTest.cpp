@@ -5,7 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "SampleWindow.h"
 #include "TestSupport.h"
@@ -126,6 +128,26 @@ TEST(Skin, PlainLookUntilAppliedThenTheSilverSheet) {
         << picture.toStdString();
   }
   qApp->setStyleSheet(QString());  // the other tests keep the plain look
+}
+
+// What a thread keeps for itself (the toolkit's data for it among them) goes after its work
+// returned. Joining the returned workers waits for that, so that a program ending right after
+// its last worker returned finds nothing half freed.
+TEST(Workers, JoiningTheReturnedWaitsForTheirThreadsToEnd) {
+  static std::atomic<bool> tornDown{false};
+  struct KeptByTheThread {
+    ~KeptByTheThread() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      tornDown = true;
+    }
+  };
+  ui::StartWorker([] {
+    thread_local KeptByTheThread kept;
+    (void)kept;
+  });
+  ASSERT_TRUE(WaitFor([] { return ui::RunningWorkers() == 0; }));
+  ui::JoinEndedWorkers();
+  EXPECT_TRUE(tornDown);
 }
 
 }  // namespace
