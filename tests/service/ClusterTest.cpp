@@ -361,9 +361,14 @@ void WaitForListeners(const TestDatabase& database) {
 // the member's mail mark. Only a message sent to the member sends a poll to the database again.
 TEST_F(ClusterTest, EmptyPollsInTheSteadyStateMakeNoDatabaseRoundTrip) {
   WaitForListeners(*database_);
-  for (const std::string& api : {a, b}) {
-    // The first polls check the session and find the mailbox empty.
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Messages(api, publisher).empty());
+  // The first polls check the session and find the mailbox empty. A node hears, and counts its
+  // listening connection's own round trips, a moment after its LISTEN shows on the server: the
+  // steady state begins with the first round of polls that made no round trip (10 s at most).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (std::int64_t start = -1; start != postgres::RoundTrips();) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the polls never stop reading";
+    start = postgres::RoundTrips();
+    for (const std::string& api : {a, b}) EXPECT_TRUE(Messages(api, publisher).empty());
   }
   const std::int64_t before = postgres::RoundTrips();
   for (int i = 0; i < 20; ++i) {
