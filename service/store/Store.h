@@ -244,17 +244,19 @@ class StoreConnection {
   virtual ReleaseStore& Releases() = 0;
 };
 
-// Begin ... Commit; rolls back unless committed.
-class Transaction {
+// Begin ... Commit; rolls back unless committed. Of any connection with Begin, Commit and
+// Rollback: the store's, or an engine's own inside one store call.
+template <class Connection>
+class BasicTransaction {
  public:
-  explicit Transaction(StoreConnection& connection) : connection_(connection) {
+  explicit BasicTransaction(Connection& connection) : connection_(connection) {
     connection_.Begin();
   }
-  ~Transaction() {
+  ~BasicTransaction() {
     if (open_) connection_.Rollback();
   }
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
+  BasicTransaction(const BasicTransaction&) = delete;
+  BasicTransaction& operator=(const BasicTransaction&) = delete;
 
   void Commit() {
     connection_.Commit();
@@ -262,9 +264,11 @@ class Transaction {
   }
 
  private:
-  StoreConnection& connection_;
+  Connection& connection_;
   bool open_ = true;
 };
+
+using Transaction = BasicTransaction<StoreConnection>;
 
 // BeginSetUp ... EndSetUp.
 class SetUpLock {

@@ -6,28 +6,6 @@ namespace {
 // Bytes of the program per round trip when a node loads a release.
 constexpr std::int64_t kPieceBytes = 4 << 20;
 
-// Rolled back unless committed.
-class PublishTransaction {
- public:
-  explicit PublishTransaction(Connection& connection) : connection_(connection) {
-    connection_.Begin();
-  }
-  ~PublishTransaction() {
-    if (open_) connection_.Rollback();
-  }
-  PublishTransaction(const PublishTransaction&) = delete;
-  PublishTransaction& operator=(const PublishTransaction&) = delete;
-
-  void Commit() {
-    connection_.Commit();
-    open_ = false;
-  }
-
- private:
-  Connection& connection_;
-  bool open_ = true;
-};
-
 }  // namespace
 
 std::optional<std::int64_t> ReleaseStore::CurrentSequence() {
@@ -68,7 +46,7 @@ std::optional<StoredRelease> ReleaseStore::Find(std::int64_t sequence) {
 std::optional<std::int64_t> ReleaseStore::Publish(
     const StoredRelease& release, std::time_t now,
     const std::function<bool(const StoredRelease& current)>& accept) {
-  PublishTransaction transaction(db_);
+  BasicTransaction<Connection> transaction(db_);
   // Plain reads go on; another publisher waits here until this one has committed, and then
   // sees what it published.
   db_.Execute("LOCK TABLE releases IN EXCLUSIVE MODE");

@@ -23,27 +23,6 @@ StoredMember ReadMember(const Result& rows, int row) {
 
 std::int64_t Flag(bool value) { return value ? 1 : 0; }
 
-// A transaction inside one store's call; rolled back unless committed.
-class WriteTransaction {
- public:
-  explicit WriteTransaction(Connection& connection) : connection_(connection) {
-    connection_.Begin();
-  }
-  ~WriteTransaction() {
-    if (open_) connection_.Rollback();
-  }
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  void Commit() {
-    open_ = false;
-    connection_.Commit();
-  }
-
- private:
-  Connection& connection_;
-  bool open_ = true;
-};
-
 }  // namespace
 
 std::optional<std::int64_t> MemberStore::Create(const StoredMember& member) {
@@ -148,7 +127,7 @@ std::int64_t MemberStore::Count() {
 
 std::int64_t TaskStore::Publish(std::int64_t ownerId, std::string_view price, std::string_view note,
                                 std::time_t now) {
-  WriteTransaction transaction(db_);
+  BasicTransaction<Connection> transaction(db_);
   const Result inserted = db_.Run(
       "INSERT INTO tasks (owner_id, price, note, created_at) "
       "VALUES ($1::bigint, $2, $3, $4::bigint) RETURNING id",
