@@ -9,6 +9,7 @@
 #include "platform/ui/Worker.h"
 
 #include "platform/ui/qt/Accessibility.h"
+#include "platform/ui/qt/BusThread.h"
 #include "platform/ui/qt/EventRouter.h"
 #include "platform/ui/qt/FontConfiguration.h"
 #include "platform/ui/qt/Skin.h"
@@ -24,8 +25,10 @@ std::atomic<Window*> mainWindow{nullptr};
 std::mutex mainWindowRefLock;
 WindowRef mainWindowRef;
 
-// The font configuration is read meanwhile, while the toolkit connects to the display.
+// The font configuration is read meanwhile, while the toolkit connects to the display (and,
+// for the accessibility bridge, to the session bus).
 std::unique_ptr<detail::EventRouter> StartToolkit(int& argc, char** argv) {
+  detail::AwaitBusThreadAtExit();
   detail::StartReadingFontConfiguration();
   return std::make_unique<detail::EventRouter>(argc, argv);
 }

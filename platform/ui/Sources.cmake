@@ -12,6 +12,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowRef.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Accessibility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/BusThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ButtonWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ControlFactory.cpp

@@ -56,8 +56,9 @@ void StartWorker(std::function<void()> work) {
   std::thread thread([work = std::move(work), returned]() mutable {
     work();
     work = nullptr;  // what it holds goes before the worker counts as ended
-    --running;
+    // Returned before ended: whoever saw no worker running then finds this one to join.
     returned->store(true);
+    --running;
   });
   std::lock_guard guard(threadsLock);
   Threads().push_back({std::move(thread), std::move(returned)});
