@@ -63,10 +63,10 @@ TEST_P(ServerFaultMatrix, GetOnlineCount) {
     EXPECT_TRUE(boxes_.empty());
     return;
   }
-  // The first cycle meets the fault; the second hangs long enough for a login to rebuild the
-  // title from what the first one stored; the third gets the good count.
+  // The first cycle meets the fault; the second hangs, however slow the machine, until a login
+  // has rebuilt the title from what the first one stored; the third gets the good count.
   ArmFault(requests::kGetOnlineCount);
-  server_.EnqueueFor(requests::kGetOnlineCount.route, ScriptedReply::NeverAnswer());
+  server_.EnqueueFor(requests::kGetOnlineCount.route, ScriptedReply::Trickle());
   CKorvanaDlg& main = OpenMainWindow();
   ASSERT_TRUE(WaitForReceived(requests::kGetOnlineCount, 2));
   EXPECT_EQ(main.Title(), TitleAfterFirstCycle(Fault()));
@@ -75,6 +75,7 @@ TEST_P(ServerFaultMatrix, GetOnlineCount) {
   ASSERT_TRUE(WaitForEnd([&] { return main.Title().ends_with(kAccount); }));
   EXPECT_EQ(main.Title(), Title(CountShownAfter(Fault()), kAccount));
 
+  server_.EndTrickles();
   ASSERT_TRUE(WaitForEnd([&] { return main.Title() == Title(u"5", kAccount); }))
       << "the poller did not go on";
   EXPECT_TRUE(boxes_.empty());

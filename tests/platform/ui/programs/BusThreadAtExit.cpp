@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -21,6 +22,8 @@ struct SlowToGo {
   ~SlowToGo() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
   void Keep() {}
 };
+
+std::atomic<bool> slowToGoMade{false};
 
 void CheckTheBusThreadIsGone() {
   if (ui::detail::BusThreadRuns()) _exit(3);
@@ -38,12 +41,15 @@ int main(int argc, char** argv) {
   if (!bus.isConnected()) return 4;
   QObject* onBusThread = bus.interface();
   if (!ui::detail::BusThreadRuns() || onBusThread->thread() == QThread::currentThread()) return 5;
+  // Handed over with nothing of this thread's in it: the toolkit's queue is its own.
   QMetaObject::invokeMethod(
       onBusThread,
       [] {
         static thread_local SlowToGo slow;
         slow.Keep();
+        slowToGoMade = true;
       },
-      Qt::BlockingQueuedConnection);
+      Qt::QueuedConnection);
+  while (!slowToGoMade) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return 0;
 }
