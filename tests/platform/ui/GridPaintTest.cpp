@@ -92,6 +92,33 @@ TEST_F(GridPaintTest, ButtonCaptionIsPaintedInItsColourInsideItsWidth) {
   for (const QPoint& p : red) EXPECT_LT(p.x(), cell.left() + 80);
 }
 
+// Buttons of other caption colours, in one paint and in the paints after it, each keep theirs.
+TEST_F(GridPaintTest, ButtonsOfOtherCaptionColoursKeepTheirOwn) {
+  AddColumns();
+  const QColor red(255, 0, 0), blue(0, 0, 255);
+  for (const QColor& colour : {red, blue, red}) {
+    ui::GridRecord record = Record(u"a", u"1");
+    record[4] = ui::GridItem::WithButton({u"联系对方", 80, 0,
+                                          ui::GridColor{static_cast<std::uint8_t>(colour.red()),
+                                                        static_cast<std::uint8_t>(colour.green()),
+                                                        static_cast<std::uint8_t>(colour.blue())}});
+    grid_->AddRecord(record);
+  }
+  grid_->Populate();
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    const QImage image = Grab();
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      const QColor own = row == 1 ? blue : red;
+      const QColor other = row == 1 ? red : blue;
+      EXPECT_FALSE(PixelsOf(image, CellRect(row, 4), own).empty());
+      EXPECT_TRUE(PixelsOf(image, CellRect(row, 4), other).empty());
+    }
+    Viewport()->repaint();
+  }
+}
+
 // Counts the viewport's paints that had rows to show.
 class RowPaints : public QObject {
  public:
