@@ -1,6 +1,5 @@
 #include "tasks/TaskHallGrid.h"
 
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,19 +9,24 @@
 namespace korvana {
 namespace {
 
-ui::GridRecord HallRow(TaskRecord& task) {
-  ui::GridRecord row;
-  row.reserve(kHallColumns.size());
-  row.push_back(ui::GridItem::Text(std::move(task.ownerUsername)));
-  row.push_back(ui::GridItem::Text(std::move(task.price)));
-  row.push_back(ui::GridItem::Text(std::move(task.note)));
-  row.push_back(ui::GridItem::Text(std::move(task.createTime)));
-  // Height 0: as high as the row; left-aligned at the start of its cell.
-  row.push_back(ui::GridItem::WithButton({u"联系对方", 80, 0, ui::GridColor{255, 0, 0}}));
-  row.push_back(ui::GridItem::Text(std::move(task.id)));
-  row.push_back(ui::GridItem::Text(std::move(task.userId)));
-  row.push_back(ui::GridItem::Text(std::move(task.ownerQq)));
+// One row's items, refilled for every task: no row builds items, a button or a record of its
+// own. Height 0: the button is as high as the row; left-aligned at the start of its cell.
+ui::GridRecord EmptyHallRow() {
+  ui::GridRecord row(kHallColumnCount);
+  row[kHallContact] = ui::GridItem::WithButton({u"联系对方", 80, 0, ui::GridColor{255, 0, 0}});
   return row;
+}
+
+// The texts change places with the task's: the row takes them without a copy, and the task,
+// thrown away after the fill, takes the previous row's.
+void FillHallRow(ui::GridRecord& row, TaskRecord& task) {
+  row[kHallPublisher].text.swap(task.ownerUsername);
+  row[kHallPrice].text.swap(task.price);
+  row[kHallNote].text.swap(task.note);
+  row[kHallTime].text.swap(task.createTime);
+  row[kHallTaskId].text.swap(task.id);
+  row[kHallUserId].text.swap(task.userId);
+  row[kHallOwnerQq].text.swap(task.ownerQq);
 }
 
 }  // namespace
@@ -47,7 +51,11 @@ bool FillTaskHallGrid(ui::ReportGrid& grid, std::string_view answer) {
   auto tasks = ReadTaskList(answer);
   if (!tasks) return false;
   grid.RemoveAllRecords();
-  for (TaskRecord& task : *tasks) grid.AddRecord(HallRow(task));
+  ui::GridRecord row = EmptyHallRow();
+  for (TaskRecord& task : *tasks) {
+    FillHallRow(row, task);
+    grid.AddRecord(row);
+  }
   grid.Populate();
   return true;
 }

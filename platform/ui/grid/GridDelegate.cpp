@@ -90,10 +90,7 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // The focused cell's first button is the one Space presses: it shows the focus.
     const bool focused = i == 0 && (option.state & QStyle::State_HasFocus);
     if (focused) look.state |= QStyle::State_HasFocus;
-    if (button.captionColor) {
-      const GridColor& c = *button.captionColor;
-      look.palette.setColor(QPalette::ButtonText, QColor(c.r, c.g, c.b));
-    }
+    if (button.captionColor) look.palette = CaptionPalette(look.palette, *button.captionColor);
     style->drawControl(QStyle::CE_PushButton, &look, painter, widget);
     // Drawn here, not left to the style: a style sheet's button rules never reach the buttons a
     // grid paints, so without this the focus would not show on them.
@@ -104,6 +101,21 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
   }
   painter->restore();
+}
+
+// The style keeps the button panels it draws, keyed by the palette among others; a palette
+// changed for each button would be a new one every time, so that every button of every paint was
+// drawn afresh and pushed the kept ones out. One palette per base palette and caption colour.
+const QPalette& GridDelegate::CaptionPalette(const QPalette& base, const GridColor& colour) const {
+  const QPair<qint64, QRgb> key(base.cacheKey(), qRgb(colour.r, colour.g, colour.b));
+  auto found = captionPalettes_.constFind(key);
+  if (found != captionPalettes_.constEnd()) return *found;
+  // Palettes of the past (the skin applied, a theme changed) are not kept for ever.
+  constexpr qsizetype kKeptPalettes = 16;
+  if (captionPalettes_.size() >= kKeptPalettes) captionPalettes_.clear();
+  QPalette palette = base;
+  palette.setColor(QPalette::ButtonText, QColor(colour.r, colour.g, colour.b));
+  return *captionPalettes_.insert(key, palette);
 }
 
 // The style paints the item without its text: background, selection and, after the text, the

@@ -10,6 +10,9 @@
 
 #include <QCache>
 #include <QFont>
+#include <QHash>
+#include <QPair>
+#include <QPalette>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -18,6 +21,7 @@ namespace ui {
 
 class GridModel;
 struct GridCell;
+struct GridColor;
 
 // The button the left mouse button went down on, while it is held.
 struct GridPressedButton {
@@ -64,11 +68,14 @@ class GridDelegate : public QStyledItemDelegate {
   // The laid-out text for a cell's text area, from the cache or made now.
   const GridLaidOutText& LaidOut(const QString& text, const QRect& area,
                                  const QStyleOptionViewItem& option) const;
+  // The palette a button with this caption colour is drawn with (see the .cpp).
+  const QPalette& CaptionPalette(const QPalette& base, const GridColor& colour) const;
 
   const GridModel& model_;
   const GridPressedButton& pressed_;
   mutable QCache<GridTextKey, GridLaidOutText> laidOut_;
   mutable QFont laidOutFont_;
+  mutable QHash<QPair<qint64, QRgb>, QPalette> captionPalettes_;
 };
 
 }  // namespace ui

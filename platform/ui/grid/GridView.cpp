@@ -22,9 +22,33 @@ constexpr int kMinColumnWidth = 8;
 constexpr int kRowPadding = 6;
 constexpr int kNoItemsTopMargin = 8;
 
+// Item views repaint their whole viewport whenever their window is activated or deactivated,
+// for selections drawn in the inactive colours. Where the palette has no other colours for an
+// inactive window (the skin's has none) that repaint draws the same pixels once more: on every
+// start it came right after the window's first paint, and again after each dialog over it.
+// Such an event goes to the viewport as it goes to any widget, which repaints only when the
+// colours do differ.
+bool SameLookWhenInactive(const QWidget& view, const QEvent& event) {
+  return (event.type() == QEvent::WindowActivate || event.type() == QEvent::WindowDeactivate) &&
+         view.palette().isEqual(QPalette::Active, QPalette::Inactive);
+}
+
+// The header is an item view as well.
+class GridHeader : public QHeaderView {
+ public:
+  explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  bool viewportEvent(QEvent* event) override {
+    if (SameLookWhenInactive(*this, *event)) return QAbstractScrollArea::viewportEvent(event);
+    return QHeaderView::viewportEvent(event);
+  }
+};
+
 }  // namespace
 
 GridView::GridView(GridModel& model, QWidget* parent) : QTableView(parent), model_(model) {
+  setHorizontalHeader(new GridHeader(this));
   setModel(&model_);
   setItemDelegate(new GridDelegate(model_, pressed_, this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -113,7 +137,7 @@ void GridView::RowsRebuilt() {
                              model_.SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
   }
   if (!fixedRows_) UpdateRowHeights();
-  viewport()->update();
+  LayOutNow();
 }
 
 // Only the new rows are measured: a conversation of thousands of rows grows by one at a time.
@@ -223,6 +247,19 @@ void GridView::AfterNextPaint(std::function<void()> painted) {
   }
   afterPaint_ = std::move(painted);
   viewport()->update();
+}
+
+// The table lays its items out on a zero timer after a reset, and then repaints all of them: the
+// rows of a fill, painted before the timer ran, were painted twice. Laid out now, the one repaint
+// pending is the only one.
+void GridView::LayOutNow() {
+  executeDelayedItemsLayout();
+  viewport()->update();
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+  if (SameLookWhenInactive(*this, *event)) return QAbstractScrollArea::viewportEvent(event);
+  return QTableView::viewportEvent(event);
 }
 
 void GridView::paintEvent(QPaintEvent* event) {

@@ -56,6 +56,7 @@ class GridView : public QTableView {
   void SetAnnounceNewRows(bool announce) { announceNewRows_ = announce; }
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -79,6 +80,7 @@ class GridView : public QTableView {
   int MeasureRow(int row) const;
   int TextHeight(std::u16string_view text, int width) const;
   void UpdateDefaultRowHeight();
+  void LayOutNow();
 
   GridModel& model_;
   GridPressedButton pressed_;

@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QPalette>
 #include <QTest>
 #include <functional>
 
@@ -89,6 +90,33 @@ TEST_F(GridPaintTest, ButtonCaptionIsPaintedInItsColourInsideItsWidth) {
   std::vector<QPoint> red = PixelsOf(Grab(), cell, QColor(255, 0, 0));
   ASSERT_FALSE(red.empty());
   for (const QPoint& p : red) EXPECT_LT(p.x(), cell.left() + 80);
+}
+
+// Buttons of other caption colours, in one paint and in the paints after it, each keep theirs.
+TEST_F(GridPaintTest, ButtonsOfOtherCaptionColoursKeepTheirOwn) {
+  AddColumns();
+  const QColor red(255, 0, 0), blue(0, 0, 255);
+  for (const QColor& colour : {red, blue, red}) {
+    ui::GridRecord record = Record(u"a", u"1");
+    record[4] = ui::GridItem::WithButton({u"联系对方", 80, 0,
+                                          ui::GridColor{static_cast<std::uint8_t>(colour.red()),
+                                                        static_cast<std::uint8_t>(colour.green()),
+                                                        static_cast<std::uint8_t>(colour.blue())}});
+    grid_->AddRecord(record);
+  }
+  grid_->Populate();
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    const QImage image = Grab();
+    for (int row = 0; row < 3; ++row) {
+      SCOPED_TRACE(row);
+      const QColor own = row == 1 ? blue : red;
+      const QColor other = row == 1 ? red : blue;
+      EXPECT_FALSE(PixelsOf(image, CellRect(row, 4), own).empty());
+      EXPECT_TRUE(PixelsOf(image, CellRect(row, 4), other).empty());
+    }
+    Viewport()->repaint();
+  }
 }
 
 // Counts the viewport's paints that had rows to show.
@@ -181,6 +209,102 @@ TEST_F(GridPaintTest, AfterNextPaintOfAHiddenGridRunsWithoutWaitingForAPaint) {
   grid_->AfterNextPaint([&] { ran = true; });
   EXPECT_FALSE(ran);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }));
+}
+
+// Counts every paint of a widget.
+class Paints : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// Lets every queued event and zero timer run: whatever the grid left for later.
+void Settle() {
+  for (int round = 0; round < 5; ++round) {
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+}
+
+// A fill of a shown grid is painted once, not once more when the table gets round to laying its
+// items out.
+TEST_F(GridPaintTest, AFillIsPaintedOnce) {
+  AddColumns();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"rows filled",
+       [&] {
+         grid_->RemoveAllRecords();
+         for (const char16_t* user : {u"a", u"b", u"c"}) grid_->AddRecord(Record(user, u"1"));
+         grid_->Populate();
+       }},
+      {"rows refilled",
+       [&] {
+         grid_->RemoveAllRecords();
+         grid_->AddRecord(Record(u"d", u"2"));
+         grid_->Populate();
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Settle();
+    Paints paints;
+    Viewport()->installEventFilter(&paints);
+    step.change();
+    Settle();
+    EXPECT_EQ(paints.count, 1);
+    Viewport()->removeEventFilter(&paints);
+  }
+}
+
+// A window is activated right after its first paint, and again whenever a dialog over it goes:
+// the grid and its header paint again only where an inactive window's colours differ.
+TEST_F(GridPaintTest, ActivationRepaintsOnlyWhereTheInactiveColoursDiffer) {
+  AddColumns();
+  grid_->AddRecord(Record(u"a", u"1"));
+  grid_->Populate();
+  grid_->SelectRow(0);
+  QPalette same = window_->palette();
+  for (int role = 0; role < QPalette::NColorRoles; ++role) {
+    const auto r = static_cast<QPalette::ColorRole>(role);
+    same.setBrush(QPalette::Inactive, r, same.brush(QPalette::Active, r));
+  }
+  QPalette otherSelection = same;
+  otherSelection.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+
+  struct Case {
+    const char* name;
+    QPalette palette;
+    bool repainted;
+  };
+  const Case cases[] = {{"same colours", same, false},
+                        {"other selection colour", otherSelection, true}};
+  QWidget* header = View()->horizontalHeader()->viewport();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->setPalette(c.palette);
+    Settle();
+    Paints rows, captions;
+    Viewport()->installEventFilter(&rows);
+    header->installEventFilter(&captions);
+    for (QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+      QEvent event(type);
+      QApplication::sendEvent(window_.get(), &event);
+      Settle();
+    }
+    EXPECT_EQ(rows.count > 0, c.repainted);
+    EXPECT_EQ(captions.count > 0, c.repainted);
+    Viewport()->removeEventFilter(&rows);
+    header->removeEventFilter(&captions);
+  }
 }
 
 class GridRowHeightTest : public GridFixture {
