@@ -31,17 +31,6 @@ constexpr std::size_t kFilePieceBytes = 64u << 10;
 // The least room a read of the request takes in the connection's buffer.
 constexpr std::size_t kSmallestReadBytes = 512;
 
-// The X-Forwarded-For value a balancer wrote last: it appends to the header it was sent, or
-// adds a field of its own after the client's.
-std::string_view LastForwardedFor(const http::fields& fields) {
-  std::string_view last;
-  for (const auto& field : fields) {
-    if (beast::iequals(field.name_string(), "X-Forwarded-For")) {
-      last = std::string_view(field.value().data(), field.value().size());
-    }
-  }
-  return last;
-}
 constexpr auto kFirstAcknowledgePause = std::chrono::milliseconds(1);
 constexpr auto kLongestAcknowledgePause = std::chrono::milliseconds(50);
 
@@ -137,7 +126,7 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::Start() { ReadHeader(); }
 
 void HttpConnection::ReadHeader() {
-  parser_.emplace();
+  parser_.emplace(request_, requestHead_);
   parser_->header_limit(limits_.maxHeaderBytes);
   parser_->body_limit(limits_.maxBodyBytes);
   // Deadlines for the header and for the whole request, both from now, so a client that
@@ -154,12 +143,10 @@ void HttpConnection::ReadHeader() {
 void HttpConnection::OnHeader(beast::error_code error) {
   if (error) return FailedRead(error);
   if (overloaded_) return Refuse(503);
-  if (peer_.balancer) client_ = ForwardedPeer(LastForwardedFor(parser_->get()), peer_.address);
+  if (peer_.balancer) client_ = ForwardedPeer(requestHead_.forwardedFor, peer_.address);
   // A coding after chunked leaves the body's end unknown (RFC 9112 6.3): taken as no body,
   // the bytes that follow would be read as a request of their own.
-  if (!parser_->chunked() && parser_->get().count(http::field::transfer_encoding) != 0) {
-    return Refuse(400);
-  }
+  if (!parser_->chunked() && requestHead_.transferEncoding) return Refuse(400);
   const auto length = parser_->content_length();
   if (length && *length > limits_.maxBodyBytes) return Refuse(413);
   if (parser_->is_done()) return Dispatch();
@@ -167,11 +154,7 @@ void HttpConnection::OnHeader(beast::error_code error) {
   if (!budget_->TryTake(client_, expected)) return Refuse(503);
   heldRequest_ = expected;
   stream_.expires_at(requestDeadline_);
-  const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
-  // Nothing reads the fields from here on, and a header of many tiny fields takes many times
-  // its size once parsed: they are not kept while a slow body arrives.
-  parser_->get().clear();
-  if (!invited) return ReadBody();
+  if (!requestHead_.expectsContinue) return ReadBody();
   asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                     [self = shared_from_this()](beast::error_code writeError, std::size_t) {
                       if (writeError) return;
@@ -213,21 +196,23 @@ HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
 
 void HttpConnection::Dispatch() {
   keepAlive_ = parser_->keep_alive();
-  auto message = parser_->release();
-  headOnly_ = message.method() == http::verb::head;
-  http10_ = message.version() == 10;
-  HttpRequest request;
-  request.method = MethodOf(message.method());
-  request.target = std::string(message.target());
-  request.body = std::move(message.body());
-  request.peer = client_;
+  headOnly_ = requestHead_.verb == http::verb::head;
+  http10_ = requestHead_.version == 10;
+  request_.method = MethodOf(requestHead_.verb);
+  request_.peer = client_;
   ReleaseRequest();
   HttpAnswer answer;
   try {
-    answer = (*handler_)(request, HttpServer::CurrentWorker());
+    answer = (*handler_)(request_, HttpServer::CurrentWorker());
   } catch (const std::exception&) {
     answer = StatusOnly(500);
   }
+  // The body's bytes were given back to the budget above; a large target or forwarded value
+  // is not kept while the connection waits for its next request.
+  std::string().swap(request_.body);
+  if (request_.target.capacity() > kSmallestReadBytes) std::string().swap(request_.target);
+  if (requestHead_.forwardedFor.capacity() > kSmallestReadBytes)
+    std::string().swap(requestHead_.forwardedFor);
   Answer(std::move(answer));
 }
 

@@ -19,6 +19,7 @@
 #include "service/http/ConnectionQuota.h"
 #include "service/http/HttpMessages.h"
 #include "service/http/HttpServer.h"
+#include "service/http/RequestParser.h"
 
 namespace korvana::service {
 
@@ -46,8 +47,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Start();
 
  private:
-  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
-
   void ReadHeader();
   void OnHeader(boost::beast::error_code error);
   void ReadBody();
@@ -79,7 +78,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   boost::beast::tcp_stream stream_;
   boost::asio::steady_timer timer_;
   boost::beast::flat_buffer buffer_;
-  std::optional<Parser> parser_;
+  std::optional<RequestParser> parser_;
   std::shared_ptr<const HttpHandler> handler_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionQuota> quota_;
@@ -93,6 +92,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // no bytes of the previous request or answer, so bytes are given back under the name they
   // were taken under.
   std::chrono::steady_clock::time_point requestDeadline_;
+  HttpRequest request_;
+  RequestHead requestHead_;
   std::string client_;
   std::size_t heldRequest_ = 0;
   bool keepAlive_ = false;

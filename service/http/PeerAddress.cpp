@@ -19,6 +19,30 @@ std::string DottedDecimal(const boost::asio::ip::address_v4& address) {
   return std::string(text.data(), end);
 }
 
+// Whether `text` is an IPv4 address exactly as DottedDecimal writes it: four numbers up to 255
+// without leading zeros. Such a text is its own PeerAddress, which a balancer's
+// X-Forwarded-For nearly always is; anything else takes the parser's longer way.
+bool IsDottedDecimal(std::string_view text) {
+  int numbers = 0;
+  std::size_t at = 0;
+  while (numbers < 4) {
+    if (numbers > 0) {
+      if (at == text.size() || text[at] != '.') return false;
+      ++at;
+    }
+    const std::size_t first = at;
+    unsigned value = 0;
+    while (at < text.size() && at - first < 3 && text[at] >= '0' && text[at] <= '9') {
+      value = value * 10 + static_cast<unsigned>(text[at] - '0');
+      ++at;
+    }
+    const std::size_t digits = at - first;
+    if (digits == 0 || value > 255 || (digits > 1 && text[first] == '0')) return false;
+    ++numbers;
+  }
+  return at == text.size();
+}
+
 }  // namespace
 
 std::string PeerAddress(const boost::asio::ip::address& remote) {
@@ -39,6 +63,7 @@ std::string ForwardedPeer(std::string_view forwardedFor, const std::string& bala
   while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
   while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
   if (last.empty()) return balancer;
+  if (IsDottedDecimal(last)) return std::string(last);
   boost::system::error_code error;
   // Without a colon it can only be IPv4: the IPv6 parser need not try it first.
   const boost::asio::ip::address client =
