@@ -89,14 +89,14 @@ Acknowledgement AcknowledgementOf(int socket) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
-                               std::shared_ptr<const HttpHandler> handler,
+HttpConnection::HttpConnection(Socket socket, std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
                                std::shared_ptr<BufferBudget> budget,
                                std::shared_ptr<std::atomic<int>> loopConnections, Peer peer,
                                bool overloaded)
-    : stream_(std::move(socket)),
-      timer_(stream_.get_executor()),
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      watchdog_(socket_.get_executor()),
       buffer_(2 * std::size_t{limits.maxHeaderBytes}),
       handler_(std::move(handler)),
       limits_(limits),
@@ -125,6 +125,34 @@ HttpConnection::~HttpConnection() {
 
 void HttpConnection::Start() { ReadHeader(); }
 
+void HttpConnection::SetDeadline(std::chrono::steady_clock::time_point deadline) {
+  deadline_ = deadline;
+  if (!watchdogArmed_ || deadline < watchdogAt_) ArmWatchdog(deadline);
+}
+
+void HttpConnection::ClearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+void HttpConnection::ArmWatchdog(std::chrono::steady_clock::time_point at) {
+  watchdogAt_ = at;
+  watchdogArmed_ = true;
+  // A wait this replaces ends with an error and is ignored. The watchdog keeps the connection
+  // no longer than its reads and writes do.
+  watchdog_.expires_at(at);
+  watchdog_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    if (error) return;
+    if (const auto self = weak.lock()) self->OnWatchdog();
+  });
+}
+
+void HttpConnection::OnWatchdog() {
+  watchdogArmed_ = false;
+  if (deadline_ == std::chrono::steady_clock::time_point::max()) return;
+  if (std::chrono::steady_clock::now() < deadline_) return ArmWatchdog(deadline_);
+  // Whatever waits on the socket ends with an error, as the peer's leaving would end it.
+  beast::error_code ignored;
+  socket_.close(ignored);
+}
+
 void HttpConnection::ReadHeader() {
   parser_.emplace(request_, requestHead_);
   parser_->header_limit(limits_.maxHeaderBytes);
@@ -134,9 +162,9 @@ void HttpConnection::ReadHeader() {
   requestDeadline_ = std::chrono::steady_clock::now() + limits_.readTimeout;
   auto headerTime = std::min(limits_.headerTimeout, limits_.readTimeout);
   if (overloaded_) headerTime = std::min<std::chrono::milliseconds>(headerTime, kRefusalReadTime);
-  stream_.expires_after(headerTime);
+  SetDeadline(std::chrono::steady_clock::now() + headerTime);
   http::async_read_header(
-      stream_, buffer_, *parser_,
+      socket_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
@@ -153,9 +181,9 @@ void HttpConnection::OnHeader(beast::error_code error) {
   const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
   if (!budget_->TryTake(client_, expected)) return Refuse(503);
   heldRequest_ = expected;
-  stream_.expires_at(requestDeadline_);
+  SetDeadline(requestDeadline_);
   if (!requestHead_.expectsContinue) return ReadBody();
-  asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+  asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                     [self = shared_from_this()](beast::error_code writeError, std::size_t) {
                       if (writeError) return;
                       self->ReadBody();
@@ -164,7 +192,7 @@ void HttpConnection::OnHeader(beast::error_code error) {
 
 void HttpConnection::ReadBody() {
   http::async_read(
-      stream_, buffer_, *parser_,
+      socket_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
 }
 
@@ -195,6 +223,7 @@ HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
 }
 
 void HttpConnection::Dispatch() {
+  ClearDeadline();
   keepAlive_ = parser_->keep_alive();
   headOnly_ = requestHead_.verb == http::verb::head;
   http10_ = requestHead_.version == 10;
@@ -228,7 +257,7 @@ void HttpConnection::RunLater(HttpAnswer&& answer) {
   try {
     later([self](AnswerStep step) {
       // Back on this connection's strand, hence on a worker thread with its database.
-      asio::post(self->stream_.get_executor(),
+      asio::post(self->socket_.get_executor(),
                  [self, step = std::move(step)] { self->Resume(step); });
     });
   } catch (const std::exception&) {
@@ -300,8 +329,8 @@ void HttpConnection::Write(HttpAnswer&& answer) {
   const bool withBody = !headOnly_ && !file_;
   const std::array<asio::const_buffer, 2> buffers = {
       asio::buffer(head_), withBody ? asio::buffer(body) : asio::const_buffer()};
-  stream_.expires_after(limits_.writeTimeout);
-  asio::async_write(stream_, buffers,
+  SetDeadline(std::chrono::steady_clock::now() + limits_.writeTimeout);
+  asio::async_write(socket_, buffers,
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       if (!error && self->file_ && !self->headOnly_) return self->WriteFilePiece();
                       self->OnWritten(error);
@@ -320,7 +349,7 @@ void HttpConnection::WriteFilePiece() {
   // A file that shrank under us cannot give the length already sent: end the connection.
   if (read == 0) return OnWritten(asio::error::make_error_code(asio::error::eof));
   fileSent_ += read;
-  asio::async_write(stream_, asio::buffer(piece_.data(), read),
+  asio::async_write(socket_, asio::buffer(piece_.data(), read),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       if (error) return self->OnWritten(error);
                       self->WriteFilePiece();
@@ -335,6 +364,7 @@ void HttpConnection::OnWritten(beast::error_code error) {
   sharedBody_.reset();
   file_.reset();
   std::string().swap(piece_);
+  ClearDeadline();
   if (error) return Settle(false);
   if (!onAcknowledged_) return Continue();
   if (headOnly_) {
@@ -346,7 +376,7 @@ void HttpConnection::OnWritten(beast::error_code error) {
 }
 
 void HttpConnection::AwaitAcknowledgement(std::chrono::milliseconds pause) {
-  const Acknowledgement state = AcknowledgementOf(stream_.socket().native_handle());
+  const Acknowledgement state = AcknowledgementOf(socket_.native_handle());
   if (state == Acknowledgement::Complete) {
     Settle(true);
     return Continue();
@@ -389,14 +419,14 @@ void HttpConnection::Refuse(int status) {
 
 void HttpConnection::LingerAndClose() {
   beast::error_code ignored;
-  stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  stream_.expires_after(kLingerTime);
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  SetDeadline(std::chrono::steady_clock::now() + kLingerTime);
   Drain();
 }
 
 void HttpConnection::Drain() {
   buffer_.clear();
-  stream_.async_read_some(buffer_.prepare(kDrainPieceBytes),
+  socket_.async_read_some(buffer_.prepare(kDrainPieceBytes),
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->drained_ += bytes;
                             // On the end of the stream, the deadline or too much input the
