@@ -108,6 +108,13 @@ std::string XmlWriter::RootText(std::string_view root, std::string_view text) {
 bool XmlWriter::CanHold(std::string_view text) {
   // Text that is not UTF-8 is refused whole: the service stores only what it can send back.
   for (std::size_t at = 0; at < text.size();) {
+    // ASCII, which nearly every parameter is wholly (a token always), needs no decoding: of it
+    // only the control characters but tab and the line ends are no XML characters.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if ((byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n' || byte == '\r') {
+      ++at;
+      continue;
+    }
     const char32_t codePoint = sys::DecodeUtf8(text, at);
     if (codePoint == sys::kNotUtf8 || !IsXmlChar(codePoint)) return false;
   }

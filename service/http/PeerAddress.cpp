@@ -57,6 +57,8 @@ std::string PeerAddress(const boost::asio::ip::address& remote) {
 }
 
 std::string ForwardedPeer(std::string_view forwardedFor, const std::string& balancer) {
+  // A balancer that names only the address it saw, as ours is told to.
+  if (IsDottedDecimal(forwardedFor)) return std::string(forwardedFor);
   const std::size_t comma = forwardedFor.rfind(',');
   std::string_view last =
       comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);

@@ -1,10 +1,25 @@
 #include "service/http/RequestParser.h"
 
 #include <boost/beast/core/string.hpp>
+#include <string_view>
 
 namespace korvana::service {
+namespace {
 
 namespace http = boost::beast::http;
+
+// The parser has checked that a field's name is a token: setting the 0x20 bit lowers its
+// letters and leaves it unequal to any other letter or the dash.
+bool IsForwardedFor(boost::beast::string_view name) {
+  constexpr std::string_view kName = "x-forwarded-for";
+  if (name.size() != kName.size()) return false;
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    if ((name[i] | 0x20) != kName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 RequestParser::RequestParser(HttpRequest& request, RequestHead& head)
     : request_(request), head_(head) {
@@ -17,8 +32,8 @@ RequestParser::RequestParser(HttpRequest& request, RequestHead& head)
   head_.transferEncoding = false;
 }
 
-void RequestParser::on_request_impl(http::verb method, string_view, string_view target,
-                                    int version, error_code&) {
+void RequestParser::on_request_impl(http::verb method, string_view, string_view target, int version,
+                                    error_code&) {
   head_.verb = method;
   head_.version = static_cast<unsigned>(version);
   request_.target.assign(target.data(), target.size());
@@ -32,7 +47,7 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
                                   error_code&) {
   switch (name) {
     case http::field::unknown:  // the parser knows no X-Forwarded-For by name
-      if (boost::beast::iequals(nameText, "X-Forwarded-For")) {
+      if (IsForwardedFor(nameText)) {
         head_.forwardedFor.assign(value.data(), value.size());
       }
       break;
@@ -49,8 +64,7 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
 
 void RequestParser::on_header_impl(error_code&) {}
 
-void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length,
-                                      error_code&) {
+void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
   // The parser refused a length beyond its body limit already.
   if (length) request_.body.reserve(static_cast<std::size_t>(*length));
 }
