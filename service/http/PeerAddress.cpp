@@ -23,24 +23,21 @@ std::string DottedDecimal(const boost::asio::ip::address_v4& address) {
 // without leading zeros. Such a text is its own PeerAddress, which a balancer's
 // X-Forwarded-For nearly always is; anything else takes the parser's longer way.
 bool IsDottedDecimal(std::string_view text) {
-  int numbers = 0;
-  std::size_t at = 0;
-  while (numbers < 4) {
-    if (numbers > 0) {
-      if (at == text.size() || text[at] != '.') return false;
-      ++at;
+  int dots = 0;
+  int digits = 0;
+  unsigned number = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0 || ++dots > 3) return false;
+      digits = 0;
+      number = 0;
+      continue;
     }
-    const std::size_t first = at;
-    unsigned value = 0;
-    while (at < text.size() && at - first < 3 && text[at] >= '0' && text[at] <= '9') {
-      value = value * 10 + static_cast<unsigned>(text[at] - '0');
-      ++at;
-    }
-    const std::size_t digits = at - first;
-    if (digits == 0 || value > 255 || (digits > 1 && text[first] == '0')) return false;
-    ++numbers;
+    if (c < '0' || c > '9' || (digits == 1 && number == 0)) return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+    if (++digits > 3 || number > 255) return false;
   }
-  return at == text.size();
+  return dots == 3 && digits > 0;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "service/http/RequestParser.h"
 
 #include <boost/beast/core/string.hpp>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace korvana::service {
@@ -8,15 +10,26 @@ namespace {
 
 namespace http = boost::beast::http;
 
-// The parser has checked that a field's name is a token: setting the 0x20 bit lowers its
-// letters and leaves it unequal to any other letter or the dash.
+// The parser has checked that a field's name is a token: setting the 0x20 bit of each byte
+// lowers its letters and leaves it unequal to any other letter or the dash. Two overlapping
+// words of eight bytes cover the fifteen.
 bool IsForwardedFor(boost::beast::string_view name) {
   constexpr std::string_view kName = "x-forwarded-for";
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   if (name.size() != kName.size()) return false;
-  for (std::size_t i = 0; i < kName.size(); ++i) {
-    if ((name[i] | 0x20) != kName[i]) return false;
-  }
-  return true;
+  const auto lowered = [](const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, kWord);
+    return word | 0x2020202020202020u;
+  };
+  const auto word = [](const char* at) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, at, kWord);
+    return value;
+  };
+  const std::size_t last = kName.size() - kWord;
+  return lowered(name.data()) == word(kName.data()) &&
+         lowered(name.data() + last) == word(kName.data() + last);
 }
 
 }  // namespace
