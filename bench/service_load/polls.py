@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Sends COUNT requests for TARGET one after the other on one kept-alive connection (a new one
-when the server closes it) and checks
-that each is answered 200 with the same body as the first. For bench/service_load/profile, which
-counts what a fixed number of requests costs the service; no load generator stops at an exact
-count.
+when the server closes it) and checks that each is answered 200 with the same body as the
+first. For bench/service_load/profile, which counts what a fixed number of requests costs the
+service; no load generator stops at an exact count.
 
   polls.py HOST:PORT TARGET COUNT [--from ADDRESS] [--header 'Name: value' ...]
 
