@@ -41,6 +41,18 @@ bool HasSpecial(const char* in) {
   return (halves[0] | halves[1]) != 0;
 }
 
+// Whether all sixteen bytes are printable ASCII (0x20 to 0x7F): XML characters each, needing no
+// decoding. A parameter is nearly always such text throughout; a token always is.
+bool IsPrintableAscii(const char* in) {
+  Chunk bytes;
+  std::memcpy(&bytes, in, kChunk);
+  const auto outside = (bytes < 0x20) | (bytes >= 0x80);
+  std::uint64_t halves[2];
+  static_assert(sizeof outside == sizeof halves);
+  std::memcpy(halves, &outside, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
 // The escaped form of a byte for which NeedsEscape holds.
 std::string_view EscapeOf(char c) {
   switch (c) {
@@ -108,6 +120,10 @@ std::string XmlWriter::RootText(std::string_view root, std::string_view text) {
 bool XmlWriter::CanHold(std::string_view text) {
   // Text that is not UTF-8 is refused whole: the service stores only what it can send back.
   for (std::size_t at = 0; at < text.size();) {
+    if (text.size() - at >= kChunk && IsPrintableAscii(text.data() + at)) {
+      at += kChunk;
+      continue;
+    }
     const char32_t codePoint = sys::DecodeUtf8(text, at);
     if (codePoint == sys::kNotUtf8 || !IsXmlChar(codePoint)) return false;
   }

@@ -31,17 +31,6 @@ constexpr std::size_t kFilePieceBytes = 64u << 10;
 // The least room a read of the request takes in the connection's buffer.
 constexpr std::size_t kSmallestReadBytes = 512;
 
-// The X-Forwarded-For value a balancer wrote last: it appends to the header it was sent, or
-// adds a field of its own after the client's.
-std::string_view LastForwardedFor(const http::fields& fields) {
-  std::string_view last;
-  for (const auto& field : fields) {
-    if (beast::iequals(field.name_string(), "X-Forwarded-For")) {
-      last = std::string_view(field.value().data(), field.value().size());
-    }
-  }
-  return last;
-}
 constexpr auto kFirstAcknowledgePause = std::chrono::milliseconds(1);
 constexpr auto kLongestAcknowledgePause = std::chrono::milliseconds(50);
 
@@ -100,14 +89,14 @@ Acknowledgement AcknowledgementOf(int socket) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket,
-                               std::shared_ptr<const HttpHandler> handler,
+HttpConnection::HttpConnection(Socket socket, std::shared_ptr<const HttpHandler> handler,
                                const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
                                std::shared_ptr<BufferBudget> budget,
                                std::shared_ptr<std::atomic<int>> loopConnections, Peer peer,
                                bool overloaded)
-    : stream_(std::move(socket)),
-      timer_(stream_.get_executor()),
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      watchdog_(socket_.get_executor()),
       buffer_(2 * std::size_t{limits.maxHeaderBytes}),
       handler_(std::move(handler)),
       limits_(limits),
@@ -136,8 +125,36 @@ HttpConnection::~HttpConnection() {
 
 void HttpConnection::Start() { ReadHeader(); }
 
+void HttpConnection::SetDeadline(std::chrono::steady_clock::time_point deadline) {
+  deadline_ = deadline;
+  if (!watchdogArmed_ || deadline < watchdogAt_) ArmWatchdog(deadline);
+}
+
+void HttpConnection::ClearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+void HttpConnection::ArmWatchdog(std::chrono::steady_clock::time_point at) {
+  watchdogAt_ = at;
+  watchdogArmed_ = true;
+  // A wait this replaces ends with an error and is ignored. The watchdog keeps the connection
+  // no longer than its reads and writes do.
+  watchdog_.expires_at(at);
+  watchdog_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    if (error) return;
+    if (const auto self = weak.lock()) self->OnWatchdog();
+  });
+}
+
+void HttpConnection::OnWatchdog() {
+  watchdogArmed_ = false;
+  if (deadline_ == std::chrono::steady_clock::time_point::max()) return;
+  if (std::chrono::steady_clock::now() < deadline_) return ArmWatchdog(deadline_);
+  // Whatever waits on the socket ends with an error, as the peer's leaving would end it.
+  beast::error_code ignored;
+  socket_.close(ignored);
+}
+
 void HttpConnection::ReadHeader() {
-  parser_.emplace();
+  parser_.emplace(request_, requestHead_);
   parser_->header_limit(limits_.maxHeaderBytes);
   parser_->body_limit(limits_.maxBodyBytes);
   // Deadlines for the header and for the whole request, both from now, so a client that
@@ -145,34 +162,28 @@ void HttpConnection::ReadHeader() {
   requestDeadline_ = std::chrono::steady_clock::now() + limits_.readTimeout;
   auto headerTime = std::min(limits_.headerTimeout, limits_.readTimeout);
   if (overloaded_) headerTime = std::min<std::chrono::milliseconds>(headerTime, kRefusalReadTime);
-  stream_.expires_after(headerTime);
+  SetDeadline(std::chrono::steady_clock::now() + headerTime);
   http::async_read_header(
-      stream_, buffer_, *parser_,
+      socket_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
 void HttpConnection::OnHeader(beast::error_code error) {
   if (error) return FailedRead(error);
   if (overloaded_) return Refuse(503);
-  if (peer_.balancer) client_ = ForwardedPeer(LastForwardedFor(parser_->get()), peer_.address);
+  if (peer_.balancer) client_ = ForwardedPeer(requestHead_.forwardedFor, peer_.address);
   // A coding after chunked leaves the body's end unknown (RFC 9112 6.3): taken as no body,
   // the bytes that follow would be read as a request of their own.
-  if (!parser_->chunked() && parser_->get().count(http::field::transfer_encoding) != 0) {
-    return Refuse(400);
-  }
+  if (!parser_->chunked() && requestHead_.transferEncoding) return Refuse(400);
   const auto length = parser_->content_length();
   if (length && *length > limits_.maxBodyBytes) return Refuse(413);
   if (parser_->is_done()) return Dispatch();
   const std::size_t expected = length ? static_cast<std::size_t>(*length) : limits_.maxBodyBytes;
   if (!budget_->TryTake(client_, expected)) return Refuse(503);
   heldRequest_ = expected;
-  stream_.expires_at(requestDeadline_);
-  const bool invited = beast::iequals(parser_->get()[http::field::expect], "100-continue");
-  // Nothing reads the fields from here on, and a header of many tiny fields takes many times
-  // its size once parsed: they are not kept while a slow body arrives.
-  parser_->get().clear();
-  if (!invited) return ReadBody();
-  asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+  SetDeadline(requestDeadline_);
+  if (!requestHead_.expectsContinue) return ReadBody();
+  asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                     [self = shared_from_this()](beast::error_code writeError, std::size_t) {
                       if (writeError) return;
                       self->ReadBody();
@@ -181,7 +192,7 @@ void HttpConnection::OnHeader(beast::error_code error) {
 
 void HttpConnection::ReadBody() {
   http::async_read(
-      stream_, buffer_, *parser_,
+      socket_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
 }
 
@@ -212,22 +223,25 @@ HttpRequest::Method HttpConnection::MethodOf(http::verb verb) {
 }
 
 void HttpConnection::Dispatch() {
+  ClearDeadline();
   keepAlive_ = parser_->keep_alive();
-  auto message = parser_->release();
-  headOnly_ = message.method() == http::verb::head;
-  http10_ = message.version() == 10;
-  HttpRequest request;
-  request.method = MethodOf(message.method());
-  request.target = std::string(message.target());
-  request.body = std::move(message.body());
-  request.peer = client_;
+  headOnly_ = requestHead_.verb == http::verb::head;
+  http10_ = requestHead_.version == 10;
+  request_.method = MethodOf(requestHead_.verb);
+  request_.peer = client_;
   ReleaseRequest();
   HttpAnswer answer;
   try {
-    answer = (*handler_)(request, HttpServer::CurrentWorker());
+    answer = (*handler_)(request_, HttpServer::CurrentWorker());
   } catch (const std::exception&) {
     answer = StatusOnly(500);
   }
+  // The body's bytes were given back to the budget above; a large target or forwarded value
+  // is not kept while the connection waits for its next request.
+  std::string().swap(request_.body);
+  if (request_.target.capacity() > kSmallestReadBytes) std::string().swap(request_.target);
+  if (requestHead_.forwardedFor.capacity() > kSmallestReadBytes)
+    std::string().swap(requestHead_.forwardedFor);
   Answer(std::move(answer));
 }
 
@@ -243,7 +257,7 @@ void HttpConnection::RunLater(HttpAnswer&& answer) {
   try {
     later([self](AnswerStep step) {
       // Back on this connection's strand, hence on a worker thread with its database.
-      asio::post(self->stream_.get_executor(),
+      asio::post(self->socket_.get_executor(),
                  [self, step = std::move(step)] { self->Resume(step); });
     });
   } catch (const std::exception&) {
@@ -315,8 +329,8 @@ void HttpConnection::Write(HttpAnswer&& answer) {
   const bool withBody = !headOnly_ && !file_;
   const std::array<asio::const_buffer, 2> buffers = {
       asio::buffer(head_), withBody ? asio::buffer(body) : asio::const_buffer()};
-  stream_.expires_after(limits_.writeTimeout);
-  asio::async_write(stream_, buffers,
+  SetDeadline(std::chrono::steady_clock::now() + limits_.writeTimeout);
+  asio::async_write(socket_, buffers,
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       if (!error && self->file_ && !self->headOnly_) return self->WriteFilePiece();
                       self->OnWritten(error);
@@ -335,7 +349,7 @@ void HttpConnection::WriteFilePiece() {
   // A file that shrank under us cannot give the length already sent: end the connection.
   if (read == 0) return OnWritten(asio::error::make_error_code(asio::error::eof));
   fileSent_ += read;
-  asio::async_write(stream_, asio::buffer(piece_.data(), read),
+  asio::async_write(socket_, asio::buffer(piece_.data(), read),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
                       if (error) return self->OnWritten(error);
                       self->WriteFilePiece();
@@ -350,6 +364,7 @@ void HttpConnection::OnWritten(beast::error_code error) {
   sharedBody_.reset();
   file_.reset();
   std::string().swap(piece_);
+  ClearDeadline();
   if (error) return Settle(false);
   if (!onAcknowledged_) return Continue();
   if (headOnly_) {
@@ -361,7 +376,7 @@ void HttpConnection::OnWritten(beast::error_code error) {
 }
 
 void HttpConnection::AwaitAcknowledgement(std::chrono::milliseconds pause) {
-  const Acknowledgement state = AcknowledgementOf(stream_.socket().native_handle());
+  const Acknowledgement state = AcknowledgementOf(socket_.native_handle());
   if (state == Acknowledgement::Complete) {
     Settle(true);
     return Continue();
@@ -404,14 +419,14 @@ void HttpConnection::Refuse(int status) {
 
 void HttpConnection::LingerAndClose() {
   beast::error_code ignored;
-  stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  stream_.expires_after(kLingerTime);
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  SetDeadline(std::chrono::steady_clock::now() + kLingerTime);
   Drain();
 }
 
 void HttpConnection::Drain() {
   buffer_.clear();
-  stream_.async_read_some(buffer_.prepare(kDrainPieceBytes),
+  socket_.async_read_some(buffer_.prepare(kDrainPieceBytes),
                           [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                             self->drained_ += bytes;
                             // On the end of the stream, the deadline or too much input the

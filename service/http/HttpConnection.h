@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -19,6 +20,7 @@
 #include "service/http/ConnectionQuota.h"
 #include "service/http/HttpMessages.h"
 #include "service/http/HttpServer.h"
+#include "service/http/RequestParser.h"
 
 namespace korvana::service {
 
@@ -31,13 +33,18 @@ struct Peer {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
+  // Bound to its loop's own executor type: every operation of a connection runs on that loop,
+  // and a type-erased executor would be copied, wrapped and unwrapped for each of them.
+  using Executor = boost::asio::io_context::executor_type;
+  using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
+
   // The method as the handlers know it; every method they do not serve is Other.
   static HttpRequest::Method MethodOf(boost::beast::http::verb verb);
 
   // Holds one slot of `quota` for `peer` until it ends, and what it buffers for each request's
   // client in `budget`; counts itself in `loopConnections`, those of the loop it runs on, from
   // now to its end. An overloaded connection answers its first request 503 and closes.
-  HttpConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const HttpHandler> handler,
+  HttpConnection(Socket socket, std::shared_ptr<const HttpHandler> handler,
                  const ServerLimits& limits, std::shared_ptr<ConnectionQuota> quota,
                  std::shared_ptr<BufferBudget> budget,
                  std::shared_ptr<std::atomic<int>> loopConnections, Peer peer, bool overloaded);
@@ -46,7 +53,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Start();
 
  private:
-  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  using Timer = boost::asio::basic_waitable_timer<
+      std::chrono::steady_clock, boost::asio::wait_traits<std::chrono::steady_clock>, Executor>;
+
+  // The time by which the reads or writes under way must be done; beyond it the socket is
+  // closed and they fail. No deadline while the service works on an answer or waits for its
+  // acknowledgement: those have limits of their own.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline);
+  void ClearDeadline();
+  // The watchdog wakes at the deadline it was set for, or earlier; a deadline that moved on
+  // meanwhile (the next request's) only sets it again. So requests on a kept-alive connection
+  // set and cancel no timer of their own.
+  void ArmWatchdog(std::chrono::steady_clock::time_point at);
+  void OnWatchdog();
 
   void ReadHeader();
   void OnHeader(boost::beast::error_code error);
@@ -76,10 +95,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void LingerAndClose();
   void Drain();
 
-  boost::beast::tcp_stream stream_;
-  boost::asio::steady_timer timer_;
+  Socket socket_;
+  Timer timer_;
+  Timer watchdog_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point watchdogAt_;
+  bool watchdogArmed_ = false;
   boost::beast::flat_buffer buffer_;
-  std::optional<Parser> parser_;
+  std::optional<RequestParser> parser_;
   std::shared_ptr<const HttpHandler> handler_;
   const ServerLimits limits_;
   std::shared_ptr<ConnectionQuota> quota_;
@@ -93,6 +116,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // no bytes of the previous request or answer, so bytes are given back under the name they
   // were taken under.
   std::chrono::steady_clock::time_point requestDeadline_;
+  HttpRequest request_;
+  RequestHead requestHead_;
   std::string client_;
   std::size_t heldRequest_ = 0;
   bool keepAlive_ = false;

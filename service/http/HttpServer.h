@@ -88,7 +88,10 @@ class HttpServer {
   struct Listener;
   struct Loop;
   void Accept(Listener& listener);
-  void Admit(Listener& listener, Loop& loop, boost::asio::ip::tcp::socket socket);
+  void Admit(
+      Listener& listener, Loop& loop,
+      boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>
+          socket);
   // The loop that is to take the next connection: the one holding the fewest.
   Loop& LeastBusyLoop();
 

@@ -19,6 +19,27 @@ std::string DottedDecimal(const boost::asio::ip::address_v4& address) {
   return std::string(text.data(), end);
 }
 
+// Whether `text` is an IPv4 address exactly as DottedDecimal writes it: four numbers up to 255
+// without leading zeros. Such a text is its own PeerAddress, which a balancer's
+// X-Forwarded-For nearly always is; anything else takes the parser's longer way.
+bool IsDottedDecimal(std::string_view text) {
+  int dots = 0;
+  int digits = 0;
+  unsigned number = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0 || ++dots > 3) return false;
+      digits = 0;
+      number = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || (digits == 1 && number == 0)) return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+    if (++digits > 3 || number > 255) return false;
+  }
+  return dots == 3 && digits > 0;
+}
+
 }  // namespace
 
 std::string PeerAddress(const boost::asio::ip::address& remote) {
@@ -33,12 +54,15 @@ std::string PeerAddress(const boost::asio::ip::address& remote) {
 }
 
 std::string ForwardedPeer(std::string_view forwardedFor, const std::string& balancer) {
+  // A balancer that names only the address it saw, as ours is told to.
+  if (IsDottedDecimal(forwardedFor)) return std::string(forwardedFor);
   const std::size_t comma = forwardedFor.rfind(',');
   std::string_view last =
       comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
   while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
   while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
   if (last.empty()) return balancer;
+  if (IsDottedDecimal(last)) return std::string(last);
   boost::system::error_code error;
   // Without a colon it can only be IPv4: the IPv6 parser need not try it first.
   const boost::asio::ip::address client =

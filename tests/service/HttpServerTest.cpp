@@ -127,5 +127,45 @@ TEST(HttpServerTest, ConnectionsAreSpreadOverTheWorkersAndSlowWorkReturnsToTheir
   for (std::thread& thread : slowWork) thread.join();
 }
 
+// The header's time limit starts anew with each request of a kept-alive connection, and does not
+// run while the service works on an answer; a connection that then falls silent is still
+// dropped.
+TEST(HttpServerTest, TheHeaderTimeLimitRestartsWithEachRequestAndWaitsForSlowWork) {
+  ServerLimits limits;
+  limits.headerTimeout = 1s;
+  std::mutex lock;
+  std::vector<std::thread> slowWork;
+  HttpServer server(1, limits);
+  const std::string address = server.Listen("127.0.0.1:0", [&](const HttpRequest& request, int) {
+    if (request.target != "/slow") return Text("now");
+    HttpAnswer answer;
+    answer.later = [&](ResumeAnswer resume) {
+      std::lock_guard<std::mutex> guard(lock);
+      slowWork.emplace_back([resume = std::move(resume)] {
+        std::this_thread::sleep_for(1500ms);
+        resume([](int) { return Text("slow"); });
+      });
+    };
+    return answer;
+  });
+  server.Start();
+
+  const Socket socket = RawHttp::Connect(address);
+  ASSERT_TRUE(socket.IsOpen());
+  for (int i = 0; i < 5; ++i) {
+    Ask(socket, "/now");
+    ASSERT_EQ(Body(socket), "now") << "request " << i + 1 << ", after " << i * 300 << " ms";
+    std::this_thread::sleep_for(300ms);
+  }
+  Ask(socket, "/slow");
+  EXPECT_EQ(Body(socket), "slow");
+  bool closed = false;
+  EXPECT_EQ(RawHttp::ReadToEnd(socket, &closed), "");
+  EXPECT_TRUE(closed) << "a silent connection was kept";
+
+  server.Stop();
+  for (std::thread& thread : slowWork) thread.join();
+}
+
 }  // namespace
 }  // namespace korvana::service::test

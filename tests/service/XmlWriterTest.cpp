@@ -81,5 +81,37 @@ TEST(XmlWriterTest, RecordsGrowPastTheFirstRoom) {
   EXPECT_EQ(xml.Finish(), expected + "</List>");
 }
 
+// What a parameter may hold: UTF-8 of XML characters only, whether the text is ASCII throughout,
+// or the bad byte comes after plain ASCII or after other UTF-8.
+TEST(XmlWriterTest, TextCanBeHeldOnlyWhenItIsUtf8OfXmlCharacters) {
+  struct Case {
+    std::string_view text;
+    bool holds;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {"", true},
+      {"0123456789abcdef ~!\"#$%&'()*+,-./:;<=>?@[]^_`{|}\x7f"sv, true},
+      {"tab\tnew line\ncarriage return\r", true},
+      {"\xE5\x9B\xBE and \xC3\xA9 and \xF0\x9F\x98\x80", true},
+      {"\x00"sv, false},
+      {"plain text, then \x01", false},
+      {"\x01, then plain text for more than sixteen bytes", false},
+      {"sixteen bytes of text, \xC3\xA9, and sixteen bytes more", true},
+      {"sixteen bytes of text, \xC3, and sixteen bytes more", false},
+      {"\x1F", false},
+      {"\x0B", false},
+      {"\xC3", false},
+      {"abc\xC3(", false},
+      {"\xE5\x9B\xBE\x80", false},
+      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xEF\xBF\xBE", false},  // U+FFFE
+      {"\xC0\xAF", false},      // an overlong '/'
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XmlWriter::CanHold(c.text), c.holds) << testing::PrintToString(std::string(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace korvana::service::test

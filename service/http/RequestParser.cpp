@@ -1,0 +1,99 @@
+#include "service/http/RequestParser.h"
+
+#include <boost/beast/core/string.hpp>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace korvana::service {
+namespace {
+
+namespace http = boost::beast::http;
+
+// The parser has checked that a field's name is a token: setting the 0x20 bit of each byte
+// lowers its letters and leaves it unequal to any other letter or the dash. Two overlapping
+// words of eight bytes cover the fifteen.
+bool IsForwardedFor(boost::beast::string_view name) {
+  constexpr std::string_view kName = "x-forwarded-for";
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (name.size() != kName.size()) return false;
+  const auto lowered = [](const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, kWord);
+    return word | 0x2020202020202020u;
+  };
+  const auto word = [](const char* at) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, at, kWord);
+    return value;
+  };
+  const std::size_t last = kName.size() - kWord;
+  return lowered(name.data()) == word(kName.data()) &&
+         lowered(name.data() + last) == word(kName.data() + last);
+}
+
+}  // namespace
+
+RequestParser::RequestParser(HttpRequest& request, RequestHead& head)
+    : request_(request), head_(head) {
+  request_.target.clear();
+  request_.body.clear();
+  head_.verb = http::verb::unknown;
+  head_.version = 11;
+  head_.forwardedFor.clear();
+  head_.expectsContinue = false;
+  head_.transferEncoding = false;
+}
+
+void RequestParser::on_request_impl(http::verb method, string_view, string_view target, int version,
+                                    error_code&) {
+  head_.verb = method;
+  head_.version = static_cast<unsigned>(version);
+  request_.target.assign(target.data(), target.size());
+}
+
+void RequestParser::on_response_impl(int, string_view, int, error_code& error) {
+  error = http::error::bad_method;  // only requests reach a server
+}
+
+void RequestParser::on_field_impl(http::field name, string_view nameText, string_view value,
+                                  error_code&) {
+  switch (name) {
+    case http::field::unknown:  // the parser knows no X-Forwarded-For by name
+      if (IsForwardedFor(nameText)) {
+        head_.forwardedFor.assign(value.data(), value.size());
+      }
+      break;
+    case http::field::expect:
+      head_.expectsContinue = boost::beast::iequals(value, "100-continue");
+      break;
+    case http::field::transfer_encoding:
+      head_.transferEncoding = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void RequestParser::on_header_impl(error_code&) {}
+
+void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&) {
+  // The parser refused a length beyond its body limit already.
+  if (length) request_.body.reserve(static_cast<std::size_t>(*length));
+}
+
+std::size_t RequestParser::on_body_impl(string_view body, error_code&) {
+  request_.body.append(body.data(), body.size());
+  return body.size();
+}
+
+void RequestParser::on_chunk_header_impl(std::uint64_t, string_view, error_code&) {}
+
+std::size_t RequestParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code&) {
+  request_.body.append(body.data(), body.size());
+  return body.size();
+}
+
+void RequestParser::on_finish_impl(error_code&) {}
+
+}  // namespace korvana::service
