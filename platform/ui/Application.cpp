@@ -9,10 +9,10 @@
 #include "platform/ui/Worker.h"
 
 #include "platform/ui/qt/Accessibility.h"
-#include "platform/ui/qt/BusThread.h"
 #include "platform/ui/qt/EventRouter.h"
 #include "platform/ui/qt/FontConfiguration.h"
 #include "platform/ui/qt/Skin.h"
+#include "platform/ui/qt/ToolkitThreads.h"
 #include "platform/ui/qt/UiThread.h"
 
 namespace ui {
@@ -28,7 +28,7 @@ WindowRef mainWindowRef;
 // The font configuration is read meanwhile, while the toolkit connects to the display (and,
 // for the accessibility bridge, to the session bus).
 std::unique_ptr<detail::EventRouter> StartToolkit(int& argc, char** argv) {
-  detail::AwaitBusThreadAtExit();
+  detail::AwaitToolkitThreadsAtExit();
   detail::StartReadingFontConfiguration();
   return std::make_unique<detail::EventRouter>(argc, argv);
 }

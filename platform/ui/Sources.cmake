@@ -12,7 +12,6 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowRef.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Accessibility.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qt/BusThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ButtonWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/ControlFactory.cpp
@@ -22,6 +21,7 @@ target_sources(korvana_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qt/LinkWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/NotificationBus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/Skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/ToolkitThreads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/UiThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/WindowCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/WindowLife.cpp

@@ -1,5 +1,5 @@
-// A program that used the session bus ends after the toolkit's bus thread, never while that
-// thread still frees its own data (which a leak checker reports as lost memory).
+// A program ends after the threads the toolkit has stopped are gone, never while one of them
+// still frees its own data (which a leak checker reports as lost memory).
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -14,10 +14,10 @@ extern char** environ;
 namespace korvana::test {
 namespace {
 
-TEST(BusThread, AProgramThatUsedTheBusEndsAfterItsBusThread) {
+TEST(ToolkitThreads, AProgramEndsAfterTheToolkitsThreads) {
   PrivateSessionBus bus;
   KORVANA_REQUIRE_BUS(bus);
-  std::string program = KORVANA_BUS_THREAD_PROGRAM;
+  std::string program = KORVANA_TOOLKIT_THREADS_PROGRAM;
   std::string address = bus.Address();
   char* argv[] = {program.data(), address.data(), nullptr};
   pid_t pid = -1;
@@ -25,7 +25,7 @@ TEST(BusThread, AProgramThatUsedTheBusEndsAfterItsBusThread) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the bus thread still ran as the program ended";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a toolkit thread still ran as the program ended";
 }
 
 }  // namespace
