@@ -54,14 +54,13 @@ std::string PeerAddress(const boost::asio::ip::address& remote) {
 }
 
 std::string ForwardedPeer(std::string_view forwardedFor, const std::string& balancer) {
-  // A balancer that names only the address it saw, as ours is told to.
-  if (IsDottedDecimal(forwardedFor)) return std::string(forwardedFor);
   const std::size_t comma = forwardedFor.rfind(',');
   std::string_view last =
       comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
   while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
   while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
   if (last.empty()) return balancer;
+  // A balancer that names only the address it saw, as ours is told to.
   if (IsDottedDecimal(last)) return std::string(last);
   boost::system::error_code error;
   // Without a colon it can only be IPv4: the IPv6 parser need not try it first.

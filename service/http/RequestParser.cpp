@@ -17,19 +17,15 @@ bool IsForwardedFor(boost::beast::string_view name) {
   constexpr std::string_view kName = "x-forwarded-for";
   constexpr std::size_t kWord = sizeof(std::uint64_t);
   if (name.size() != kName.size()) return false;
-  const auto lowered = [](const char* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, kWord);
-    return word | 0x2020202020202020u;
-  };
+  constexpr std::uint64_t kLowered = 0x2020202020202020u;
   const auto word = [](const char* at) {
     std::uint64_t value = 0;
     std::memcpy(&value, at, kWord);
     return value;
   };
   const std::size_t last = kName.size() - kWord;
-  return lowered(name.data()) == word(kName.data()) &&
-         lowered(name.data() + last) == word(kName.data() + last);
+  return (word(name.data()) | kLowered) == word(kName.data()) &&
+         (word(name.data() + last) | kLowered) == word(kName.data() + last);
 }
 
 }  // namespace

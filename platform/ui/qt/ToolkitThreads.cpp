@@ -52,7 +52,7 @@ bool ToolkitThreadsRun() { return ThreadRuns({kBusThreadName, kPooledThreadName}
 
 // Handlers registered at exit run in the reverse order: registered before the bus thread
 // exists, this runs after the toolkit has stopped it. Registered later, it would run while the
-// bus thread still ran, and wait for nothing.
+// bus thread still ran, and wait its longest for a thread nobody had stopped yet.
 void AwaitToolkitThreadsAtExit() {
   static std::once_flag once;
   std::call_once(once, [] {
