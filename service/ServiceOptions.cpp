@@ -1,7 +1,10 @@
 #include "service/ServiceOptions.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "service/DemoData.h"
 #include "service/StoreEngines.h"
@@ -181,7 +184,18 @@ std::string LogInBounds() {
       "same log-ins.");
 }
 
+constexpr int kMostDefaultThreads = 4;
+
 }  // namespace
+
+int DefaultThreads() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  int count = sched_getaffinity(0, sizeof cores, &cores) == 0
+                  ? CPU_COUNT(&cores)
+                  : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(count, 1, kMostDefaultThreads);
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
                              const std::string& databaseSetting) {
@@ -289,7 +303,9 @@ std::string UsageText() {
       "  --demo                 fill a new, empty database with demo members, tasks and\n"
       "                         task items (see below); a database with members is left alone\n"
       "  --threads N            worker threads, each with its own database connection\n"
-      "                         (default 4)\n"
+      "                         (default: one per core it may run on, at most " +
+      std::to_string(kMostDefaultThreads) + "; here " + std::to_string(DefaultThreads()) +
+      ")\n"
       "  --max-connections N    open connections of each port at most (default " +
       std::to_string(ServerLimits{}.maxConnections) +
       ")\n"

@@ -13,6 +13,11 @@
 
 namespace korvana::service {
 
+// Worker threads unless told otherwise: one for each core the service may run on, at most four.
+// A worker that has nothing to do sleeps until a request comes; with more workers than cores,
+// each is woken for fewer requests at a time, and the waking costs more than the answer.
+int DefaultThreads();
+
 struct ServiceOptions {
   // An SQLite file, or the URL of a PostgreSQL database (postgresql://...).
   std::string database;
@@ -23,7 +28,7 @@ struct ServiceOptions {
   // Not empty: publish this release folder into the database and end (no service runs).
   std::string publishRelease;
   bool demo = false;
-  int threads = 4;
+  int threads = DefaultThreads();
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::optional<std::time_t> fakeTime;
   bool logRequests = false;

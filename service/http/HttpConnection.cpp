@@ -123,7 +123,13 @@ HttpConnection::~HttpConnection() {
   --*loopConnections_;
 }
 
-void HttpConnection::Start() { ReadHeader(); }
+void HttpConnection::Start() {
+  // Answers are written without waiting (Write); one that does not fit goes on asynchronously.
+  beast::error_code error;
+  socket_.non_blocking(true, error);
+  if (error) return;
+  ReadHeader();
+}
 
 void HttpConnection::SetDeadline(std::chrono::steady_clock::time_point deadline) {
   deadline_ = deadline;
@@ -285,14 +291,14 @@ void HttpConnection::WriteAfter(HttpAnswer&& answer) {
       });
 }
 
-bool HttpConnection::HoldAnswer(const HttpAnswer& answer) {
-  if (answer.sharedBody && !answer.file) {
-    if (!budget_->TryTakeShared(answer.sharedBody.get(), answer.sharedBody->size())) return false;
-    heldShared_ = answer.sharedBody.get();
+bool HttpConnection::HoldAnswer() {
+  if (sharedBody_) {
+    if (!budget_->TryTakeShared(sharedBody_.get(), sharedBody_->size())) return false;
+    heldShared_ = sharedBody_.get();
     return true;
   }
   // A file goes out one piece at a time.
-  const std::size_t bytes = answer.file ? kFilePieceBytes : answer.body.size();
+  const std::size_t bytes = file_ ? kFilePieceBytes : body_.size();
   if (!budget_->TryTake(client_, bytes)) return false;
   heldAnswer_ = bytes;
   return true;
@@ -312,16 +318,19 @@ void HttpConnection::ReleaseRequest() {
 
 void HttpConnection::Write(HttpAnswer&& answer) {
   onAcknowledged_ = std::move(answer.onAcknowledged);
-  if (!HoldAnswer(answer)) {
-    Settle(false);
-    answer = StatusOnly(503);
-    keepAlive_ = false;
-  }
   file_ = std::move(answer.file);
   fileSent_ = 0;
   if (!file_) {
     sharedBody_ = std::move(answer.sharedBody);
     if (!sharedBody_) body_ = std::move(answer.body);
+  }
+  // A file goes out a piece at a time, each waiting for the peer: a download the budget has no
+  // room for is refused before it begins.
+  if (file_ && !HoldAnswer()) {
+    file_.reset();
+    Settle(false);
+    keepAlive_ = false;
+    return Write(StatusOnly(503));
   }
   const std::string& body = sharedBody_ ? *sharedBody_ : body_;
   const std::uint64_t length = file_ ? file_->Size() : body.size();
@@ -330,11 +339,34 @@ void HttpConnection::Write(HttpAnswer&& answer) {
   const std::array<asio::const_buffer, 2> buffers = {
       asio::buffer(head_), withBody ? asio::buffer(body) : asio::const_buffer()};
   SetDeadline(std::chrono::steady_clock::now() + limits_.writeTimeout);
-  asio::async_write(socket_, buffers,
-                    [self = shared_from_this()](beast::error_code error, std::size_t) {
-                      if (!error && self->file_ && !self->headOnly_) return self->WriteFilePiece();
-                      self->OnWritten(error);
+  // An answer that fits the socket's send buffer, as nearly all do, is written here and now:
+  // an asynchronous write would send it just the same, but hand its completion to the loop,
+  // which then polls its sockets once more before the connection goes on.
+  beast::error_code error;
+  std::size_t written = socket_.write_some(buffers, error);
+  if (error == asio::error::would_block || error == asio::error::try_again) {
+    error = {};
+    written = 0;
+  }
+  if (error || written == asio::buffer_size(buffers)) return OnHeadWritten(error);
+  // What the peer has not taken waits here, and counts towards the budget while it waits.
+  // Beyond the budget the answer is cut off, as if the connection had broken.
+  if (!file_ && !HoldAnswer()) return OnHeadWritten(asio::error::no_buffer_space);
+  std::array<asio::const_buffer, 2> rest = buffers;
+  for (asio::const_buffer& piece : rest) {
+    const std::size_t sent = std::min(piece.size(), written);
+    piece += sent;
+    written -= sent;
+  }
+  asio::async_write(socket_, rest,
+                    [self = shared_from_this()](beast::error_code writeError, std::size_t) {
+                      self->OnHeadWritten(writeError);
                     });
+}
+
+void HttpConnection::OnHeadWritten(beast::error_code error) {
+  if (!error && file_ && !headOnly_) return WriteFilePiece();
+  OnWritten(error);
 }
 
 void HttpConnection::WriteFilePiece() {

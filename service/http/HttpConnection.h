@@ -72,8 +72,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code error);
   void Dispatch();
-  // Takes the answer's bytes from the budget; false when they do not fit.
-  bool HoldAnswer(const HttpAnswer& answer);
+  // Takes the bytes of the answer being written from the budget; false when they do not fit.
+  // Only an answer that waits for its peer holds any: one written at once holds nothing.
+  bool HoldAnswer();
   void ReleaseAnswer();
   void ReleaseRequest();
   void Answer(HttpAnswer&& answer);
@@ -81,6 +82,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Resume(const AnswerStep& step);
   void WriteAfter(HttpAnswer&& answer);
   void Write(HttpAnswer&& answer);
+  // The status line, header fields and body in memory are out (or failed).
+  void OnHeadWritten(boost::beast::error_code error);
   void WriteFilePiece();
   void OnWritten(boost::beast::error_code error);
   // Waits, checking with a growing pause, until the peer's TCP acknowledged every byte sent.

@@ -5,7 +5,9 @@
 #include "service/http/HttpServer.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -41,6 +43,42 @@ std::string Body(const Socket& socket) {
 
 void Ask(const Socket& socket, const std::string& path) {
   RawHttp::Send(socket, "GET " + path + " HTTP/1.1\r\nHost: test\r\n\r\n");
+}
+
+// An answer far larger than what a socket takes at once from a peer that reads little at a
+// time, with bytes that tell where a piece went missing or came twice.
+constexpr std::size_t kLargeBytes = 16u << 20;
+
+std::string LargeBody() {
+  std::string body(kLargeBytes, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i / 7) % 26);
+  return body;
+}
+
+std::string AnswerHead(std::size_t length, bool close) {
+  return "HTTP/1.1 200 OK\r\nServer: korvana-service\r\nContent-Type: text/plain\r\n"
+         "Content-Length: " +
+         std::to_string(length) + (close ? "\r\nConnection: close" : "") + "\r\n\r\n";
+}
+
+// A peer whose receive buffer stays small, so that the server cannot hand it a large answer in
+// one go.
+Socket SmallWindowPeer(const std::string& address, const std::string& from) {
+  Socket socket = RawHttp::Connect(address, from);
+  if (!socket.IsOpen()) return socket;
+  // Set after connecting it still keeps the window small: the kernel stops growing it.
+  const int bytes = 16 << 10;
+  setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  return socket;
+}
+
+HttpHandler LargeAndSmall() {
+  return [](const HttpRequest& request, int) {
+    HttpAnswer answer;
+    answer.contentType = "text/plain";
+    answer.body = request.target == "/large" ? LargeBody() : "small";
+    return answer;
+  };
 }
 
 TEST(HttpServerTest, AConnectionIsAnsweredWhileAnotherWorkersHandlerWaits) {
@@ -165,6 +203,70 @@ TEST(HttpServerTest, TheHeaderTimeLimitRestartsWithEachRequestAndWaitsForSlowWor
 
   server.Stop();
   for (std::thread& thread : slowWork) thread.join();
+}
+
+// Answers go out at once when the socket takes them; one that does not fit goes on as the peer
+// reads. Either way each is whole, in order, and a request that came behind another on the same
+// connection is answered after it.
+TEST(HttpServerTest, ALargeAnswerGoesOutWholeAndARequestSentBehindItIsAnsweredNext) {
+  HttpServer server(1, ServerLimits{});
+  const std::string address = server.Listen("127.0.0.1:0", LargeAndSmall());
+  server.Start();
+
+  const Socket socket = SmallWindowPeer(address, "127.0.0.1");
+  ASSERT_TRUE(socket.IsOpen());
+  RawHttp::Send(socket,
+                "GET /small HTTP/1.1\r\nHost: t\r\n\r\n"
+                "GET /large HTTP/1.1\r\nHost: t\r\n\r\n"
+                "GET /small HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+  const std::string answers = RawHttp::ReadToEnd(socket);
+  const std::string expected = AnswerHead(5, false) + "small" + AnswerHead(kLargeBytes, false) +
+                               LargeBody() + AnswerHead(5, true) + "small";
+  ASSERT_EQ(answers.size(), expected.size());
+  const auto differ = std::mismatch(answers.begin(), answers.end(), expected.begin()).first;
+  EXPECT_EQ(differ, answers.end()) << "the bytes differ from " << differ - answers.begin() << " on";
+}
+
+// What waits for a slow peer counts towards the held bytes until it has gone out, and an answer
+// with no room to wait is cut off; an answer that goes out at once holds nothing.
+TEST(HttpServerTest, AnswersWaitingForTheirPeersShareTheHeldBytes) {
+  ServerLimits limits;
+  limits.maxHeldBytes = kLargeBytes + kLargeBytes / 2;  // room for one large answer, not two
+  limits.maxHeldBytesPerPeer = 4 * kLargeBytes;
+  HttpServer server(1, limits);
+  const std::string address = server.Listen("127.0.0.1:0", LargeAndSmall());
+  server.Start();
+  const std::string large = "GET /large HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+  const std::string small = "GET /small HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+
+  // The first peer's answer waits for it; the server's one worker has taken its bytes once the
+  // head is here, before it reads anyone's next request.
+  const Socket waiting = SmallWindowPeer(address, "127.0.0.2");
+  ASSERT_TRUE(waiting.IsOpen());
+  RawHttp::Send(waiting, large);
+  std::string waited = RawHttp::ReadUntil(waiting, "\r\n\r\n");
+  ASSERT_EQ(waited.substr(0, waited.find("\r\n\r\n") + 4), AnswerHead(kLargeBytes, true));
+
+  const Socket cut = SmallWindowPeer(address, "127.0.0.3");
+  ASSERT_TRUE(cut.IsOpen());
+  RawHttp::Send(cut, large);
+  bool closed = false;
+  const std::string partial = RawHttp::ReadToEnd(cut, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(partial.size(), AnswerHead(kLargeBytes, true).size() + kLargeBytes)
+      << "a second large answer was held beyond the budget";
+
+  EXPECT_EQ(RawHttp::Exchange(address, small), AnswerHead(5, true) + "small");
+
+  waited += RawHttp::ReadToEnd(waiting);
+  EXPECT_TRUE(waited == AnswerHead(kLargeBytes, true) + LargeBody())
+      << "the waiting answer did not arrive whole: " << waited.size() << " bytes";
+
+  // Given back when it went out: the next large answer has room to wait.
+  const Socket later = SmallWindowPeer(address, "127.0.0.3");
+  ASSERT_TRUE(later.IsOpen());
+  RawHttp::Send(later, large);
+  EXPECT_TRUE(RawHttp::ReadToEnd(later) == AnswerHead(kLargeBytes, true) + LargeBody());
 }
 
 }  // namespace

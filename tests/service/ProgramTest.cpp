@@ -2,6 +2,8 @@
 // data it keeps from one run to the next.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+
 #include <algorithm>
 
 #include <csignal>
@@ -11,6 +13,7 @@
 #include "net/AnswerReaders.h"
 #include "net/Http.h"
 #include "net/ServiceApi.h"
+#include "service/ServiceOptions.h"
 #include "service/StoreEngines.h"
 #include "tests/fixtures/ServiceProcess.h"
 #include "tests/fixtures/TempFolders.h"
@@ -268,6 +271,25 @@ TEST(DatabaseNameTest, APasswordIsNeverShown) {
       {"postgresql://h/db?application_name=x:y@z", "postgresql://h/db?application_name=x:y@z"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactedDatabase(c.given), c.shown) << c.given;
+}
+
+// The cores counted are those the service may run on (taskset, a container's share), not all
+// the machine has; --threads still decides.
+TEST(DefaultThreadsTest, OneWorkerPerCoreTheServiceMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int onOneCore = ParseCommandLine({"korvana.db"}).options.threads;
+  const int told = ParseCommandLine({"--threads", "3", "korvana.db"}).options.threads;
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(onOneCore, 1);
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(DefaultThreads(), std::min(CPU_COUNT(&all), 4));
 }
 
 }  // namespace
