@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -52,6 +54,21 @@ std::size_t Utf16Length(std::string_view bytes) {
     units += byte >= 0xF0;
   }
   return units;
+}
+
+// Most fields of an answer (ids, prices, times, phone numbers) are ASCII, looked at a word at a
+// time.
+bool IsAscii(std::string_view bytes) {
+  std::size_t pos = 0;
+  for (; pos + sizeof(std::uint64_t) <= bytes.size(); pos += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) return false;
+  }
+  for (; pos < bytes.size(); ++pos) {
+    if (static_cast<unsigned char>(bytes[pos]) >= 0x80) return false;
+  }
+  return true;
 }
 
 // Answers are nearly always valid UTF-8, so they are decoded straight into a buffer of the exact
@@ -114,6 +131,7 @@ std::string WideToUtf8(std::u16string_view text) {
 
 std::u16string Utf8ToWide(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
+  if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
   std::u16string out;
   if (DecodeValid(bytes, out)) return out;
   return DecodeReplacingInvalid(bytes);

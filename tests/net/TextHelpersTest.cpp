@@ -47,6 +47,14 @@ TEST(Utf8ToWideTest, ConvertsEveryCase) {
       {u"a\uFFFDb", std::string("a\xFF") + "b"},
       {u"\uFFFD", "\xEF\xBF\xBD"},                        // a real U+FFFD is valid
       {u"\U0001F600\uFFFD", "\xF0\x9F\x98\x80\xF0\x9F"},  // a pair, then a cut-off one
+      // Texts longer than a word, whose bytes above 0x7F come after the first eight.
+      {u"2026-12-18 10:00:00", "2026-12-18 10:00:00"},
+      {u"12345678中", "12345678\xE4\xB8\xAD"},
+      {u"123456789\uFFFD", "123456789\xFF"},
+      {u"1234567\uFFFDabcdefgh",
+       "1234567\xFF"
+       "abcdefgh"},                                      // the last byte of a word
+      {u"12345678", std::string("12345678\0\xFF", 10)},  // the bad byte lies past the zero
   };
   for (const auto& [text, bytes] : cases) {
     EXPECT_EQ(Utf8ToWide(bytes), text) << "case " << bytes;
