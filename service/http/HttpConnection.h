@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -33,10 +32,8 @@ struct Peer {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  // Bound to its loop's own executor type: every operation of a connection runs on that loop,
-  // and a type-erased executor would be copied, wrapped and unwrapped for each of them.
-  using Executor = boost::asio::io_context::executor_type;
-  using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
+  using Executor = HttpServer::Executor;
+  using Socket = HttpServer::Socket;
 
   // The method as the handlers know it; every method they do not serve is Other.
   static HttpRequest::Method MethodOf(boost::beast::http::verb verb);

@@ -124,23 +124,23 @@ HttpServer::Loop& HttpServer::LeastBusyLoop() {
 
 void HttpServer::Accept(Listener& listener) {
   Loop& loop = LeastBusyLoop();
-  listener.acceptor.async_accept(loop.io, [this, &listener, &loop](boost::system::error_code error,
-                                                                   HttpConnection::Socket socket) {
-    if (error == asio::error::operation_aborted) return;
-    if (error) {
-      // Out of file descriptors, typically: try again a little later rather than spin.
-      listener.retry.expires_after(kAcceptRetryDelay);
-      listener.retry.async_wait([this, &listener](boost::system::error_code waitError) {
-        if (!waitError) Accept(listener);
+  listener.acceptor.async_accept(
+      loop.io, [this, &listener, &loop](boost::system::error_code error, Socket socket) {
+        if (error == asio::error::operation_aborted) return;
+        if (error) {
+          // Out of file descriptors, typically: try again a little later rather than spin.
+          listener.retry.expires_after(kAcceptRetryDelay);
+          listener.retry.async_wait([this, &listener](boost::system::error_code waitError) {
+            if (!waitError) Accept(listener);
+          });
+          return;
+        }
+        Admit(listener, loop, std::move(socket));
+        Accept(listener);
       });
-      return;
-    }
-    Admit(listener, loop, std::move(socket));
-    Accept(listener);
-  });
 }
 
-void HttpServer::Admit(Listener& listener, Loop& loop, HttpConnection::Socket socket) {
+void HttpServer::Admit(Listener& listener, Loop& loop, Socket socket) {
   boost::system::error_code error;
   const tcp::endpoint remote = socket.remote_endpoint(error);
   if (error) return;  // gone already

@@ -54,7 +54,8 @@ struct ServerLimits {
   // Connections of each port being answered 503 at once; beyond these they are closed unanswered.
   int maxRefusing = 64;
   // Bytes of request bodies and unsent answers that connections hold, over both ports, in all
-  // and for one peer address; beyond either, a request is answered 503 (BufferBudget).
+  // and for one peer address; beyond either, a request is answered 503 and an answer that
+  // waits for its peer is cut off (BufferBudget).
   std::size_t maxHeldBytes = 64u << 20;
   std::size_t maxHeldBytesPerPeer = 16u << 20;
   // Balancers in front of the service. A connection from one of them carries many members:
@@ -66,6 +67,12 @@ struct ServerLimits {
 
 class HttpServer {
  public:
+  // A connection's socket, bound to its loop's own executor type: every operation of a
+  // connection runs on that loop, and a type-erased executor would be copied, wrapped and
+  // unwrapped for each of them.
+  using Executor = boost::asio::io_context::executor_type;
+  using Socket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, Executor>;
+
   HttpServer(int threads, ServerLimits limits);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
@@ -88,10 +95,7 @@ class HttpServer {
   struct Listener;
   struct Loop;
   void Accept(Listener& listener);
-  void Admit(
-      Listener& listener, Loop& loop,
-      boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>
-          socket);
+  void Admit(Listener& listener, Loop& loop, Socket socket);
   // The loop that is to take the next connection: the one holding the fewest.
   Loop& LeastBusyLoop();
 

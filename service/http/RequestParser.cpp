@@ -2,33 +2,10 @@
 
 #include <boost/beast/core/string.hpp>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
 namespace korvana::service {
-namespace {
 
 namespace http = boost::beast::http;
-
-// The parser has checked that a field's name is a token: setting the 0x20 bit of each byte
-// lowers its letters and leaves it unequal to any other letter or the dash. Two overlapping
-// words of eight bytes cover the fifteen.
-bool IsForwardedFor(boost::beast::string_view name) {
-  constexpr std::string_view kName = "x-forwarded-for";
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (name.size() != kName.size()) return false;
-  constexpr std::uint64_t kLowered = 0x2020202020202020u;
-  const auto word = [](const char* at) {
-    std::uint64_t value = 0;
-    std::memcpy(&value, at, kWord);
-    return value;
-  };
-  const std::size_t last = kName.size() - kWord;
-  return (word(name.data()) | kLowered) == word(kName.data()) &&
-         (word(name.data() + last) | kLowered) == word(kName.data() + last);
-}
-
-}  // namespace
 
 RequestParser::RequestParser(HttpRequest& request, RequestHead& head)
     : request_(request), head_(head) {
@@ -56,7 +33,7 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
                                   error_code&) {
   switch (name) {
     case http::field::unknown:  // the parser knows no X-Forwarded-For by name
-      if (IsForwardedFor(nameText)) {
+      if (boost::beast::iequals(nameText, "X-Forwarded-For")) {
         head_.forwardedFor.assign(value.data(), value.size());
       }
       break;
