@@ -114,7 +114,7 @@ TEST(Settings, LoadReadsTheIniFileAndHandsTheLimitsToHttp) {
   char option[] = "--support-qq=777";
   char* argv[] = {program, option, nullptr};
   LoadSettings(2, argv);
-  unsetenv("KORVANA_UPDATE_URL");
+  setenv("KORVANA_UPDATE_URL", "", 1);  // as the test program's start left it
   setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
 
   EXPECT_EQ(Settings().apiBaseUrl, "http://ini.example:7");
