@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace sql {
 namespace {
@@ -51,6 +53,25 @@ void CreatePrivate(const std::filesystem::path& file) {
   }
 }
 
+// Turning a file to write-ahead logging needs it for a moment to itself, and SQLite answers a
+// connection that asks while another one writes with "busy" at once, without waiting through the
+// busy handler: two programs opening a new file together (two clients of one account starting
+// at the same time) would fail. Asked again until the busy time limit is over.
+void TurnToWriteAheadLog(Database& database, std::chrono::milliseconds busyTimeout) {
+  const auto giveUp = std::chrono::steady_clock::now() + busyTimeout;
+  for (;;) {
+    try {
+      database.Execute("PRAGMA journal_mode=WAL");
+      return;
+    } catch (const SqliteError& error) {
+      if (error.What() != SqliteError::Kind::Busy || std::chrono::steady_clock::now() >= giveUp) {
+        throw;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 Database::Database(const std::filesystem::path& file) : Database(file, Options{}) {}
@@ -69,7 +90,8 @@ Database::Database(const std::filesystem::path& file, const Options& options) {
   sqlite3_busy_timeout(handle_, static_cast<int>(options.busyTimeout.count()));
   try {
     // The first statement that reads the file: a file that is no database fails here.
-    Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    TurnToWriteAheadLog(*this, options.busyTimeout);
+    Execute("PRAGMA synchronous=NORMAL;");
     if (options.maxPageCount > 0) {
       const std::string cap = "PRAGMA max_page_count=" + std::to_string(options.maxPageCount);
       Execute(cap.c_str());

@@ -311,7 +311,7 @@ TEST_F(ChatHistoryTest, TwoClientsOfOneAccountBothStore) {
   std::vector<Message> all = Load(*first, u"7", u"9", 2 * kEach);
   EXPECT_EQ(all.size(), static_cast<std::size_t>(2 * kEach));
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Message& m) { return m.own; }), kEach);
-  EXPECT_TRUE(log_->Lines().empty());
+  EXPECT_EQ(log_->Lines(), std::vector<std::string>{});
 }
 
 }  // namespace

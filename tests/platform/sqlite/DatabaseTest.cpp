@@ -1,13 +1,17 @@
 #include "platform/sqlite/Database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/sqlite/Statement.h"
 #include "platform/sqlite/Transaction.h"
@@ -29,9 +33,10 @@ std::filesystem::path With(std::filesystem::path file, const char* suffix) {
   return file;
 }
 
-std::optional<SqliteError::Kind> KindOfOpening(const std::filesystem::path& file) {
+std::optional<SqliteError::Kind> KindOfOpening(const std::filesystem::path& file,
+                                               const sql::Database::Options& options = {}) {
   try {
-    sql::Database database(file);
+    sql::Database database(file, options);
   } catch (const SqliteError& error) {
     return error.What();
   }
@@ -133,6 +138,49 @@ TEST_F(SqliteDatabase, ASizeCapFailsWritesAsFull) {
     }
   }
   EXPECT_EQ(kind, SqliteError::Kind::Full);
+}
+
+// Another program's connection to the same file, left in SQLite's default rollback-journal mode:
+// one that opened a new file a moment before us and has not turned it to WAL yet.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &handle_), SQLITE_OK);
+  }
+  ~OtherProgram() { sqlite3_close(handle_); }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  void Execute(const char* sql) {
+    EXPECT_EQ(sqlite3_exec(handle_, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(handle_);
+  }
+
+ private:
+  sqlite3* handle_ = nullptr;
+};
+
+std::string JournalMode(sql::Database& database) {
+  sql::Statement mode(database, "PRAGMA journal_mode");
+  return mode.Step() ? mode.Text(0) : std::string();
+}
+
+// Turning the file to WAL needs it for a moment to itself; while another program writes, SQLite
+// says "busy" at once instead of waiting. Opening waits like any other statement: it succeeds
+// once the other program is done within the busy time limit, and fails as Busy after it.
+TEST_F(SqliteDatabase, OpeningWaitsForAnotherProgramWritingTheFile) {
+  OtherProgram other(file_);
+  other.Execute("BEGIN IMMEDIATE");
+  EXPECT_EQ(KindOfOpening(file_, {.busyTimeout = std::chrono::milliseconds(50)}),
+            SqliteError::Kind::Busy);
+
+  std::future<std::string> opened = std::async(std::launch::async, [this] {
+    sql::Database database(file_, {.busyTimeout = std::chrono::seconds(30)});
+    return JournalMode(database);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  other.Execute("ROLLBACK");
+  EXPECT_EQ(opened.get(), "wal");
 }
 
 }  // namespace
